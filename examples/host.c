@@ -1,0 +1,34 @@
+/* A small host: scrambles each argument (or a sample text) and reads it back. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vornak.h"
+
+static int round_trip(const char* text) {
+  const size_t n = strlen(text);
+  char* scrambled = malloc(2 * n + 1); /* every byte becomes one or two characters */
+  char* restored = malloc(2 * n + 1);  /* at least strlen(scrambled) + 1 */
+  if (scrambled == NULL || restored == NULL) {
+    fprintf(stderr, "vornak-host: out of memory\n");
+    free(scrambled);
+    free(restored);
+    return 0;
+  }
+  encode(text, scrambled);
+  decode(scrambled, restored);
+  printf("text:      %s\nscrambled: %s\nrestored:  %s\n", text, scrambled, restored);
+  const int same = strcmp(text, restored) == 0;
+  free(scrambled);
+  free(restored);
+  return same;
+}
+
+int main(int argc, char** argv) {
+  int ok = 1;
+  if (argc < 2) {
+    ok = round_trip("Hello, Vornak! 0123456789 \xC3\xA9t\xC3\xA9");
+  }
+  for (int i = 1; i < argc; ++i) ok &= round_trip(argv[i]);
+  return ok ? EXIT_SUCCESS : EXIT_FAILURE;
+}

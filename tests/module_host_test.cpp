@@ -1,0 +1,217 @@
+// The shared library as a host sees it: loaded at run time, called through
+// plain function pointers with the host's own buffers.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vornak/crypto.hpp"
+
+namespace {
+
+using Export = void (*)(const char*, char*);
+
+// Loads a fresh copy of the library for every test, so that its symbol table
+// starts out empty each time.
+class ModuleHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(VORNAK_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    encode_ = reinterpret_cast<Export>(dlsym(handle_, "encode"));
+    decode_ = reinterpret_cast<Export>(dlsym(handle_, "decode"));
+    ASSERT_NE(encode_, nullptr);
+    ASSERT_NE(decode_, nullptr);
+  }
+
+  void TearDown() override {
+    ASSERT_EQ(dlclose(handle_), 0);
+    // Nothing may pin the library in memory.
+    EXPECT_EQ(dlopen(VORNAK_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr);
+  }
+
+  std::string Encode(const std::string& text) {
+    std::vector<char> out(2 * text.size() + 1, '\x7F');
+    encode_(text.c_str(), out.data());
+    return out.data();
+  }
+
+  std::string Decode(const std::string& text) {
+    std::vector<char> out(text.size() + 1, '\x7F');
+    decode_(text.c_str(), out.data());
+    return out.data();
+  }
+
+  void* handle_ = nullptr;
+  Export encode_ = nullptr;
+  Export decode_ = nullptr;
+};
+
+std::string HighBytes() {
+  std::string text;
+  for (int b = 1; b < 256; ++b) text += static_cast<char>(b);
+  return text;
+}
+
+TEST_F(ModuleHost, RoundTrips) {
+  const std::string texts[] = {"",        "a",         "Hello, World!",
+                               " \t\r\n", HighBytes(), std::string(300, 'x') + HighBytes()};
+  for (const std::string& text : texts) {
+    const std::string scrambled = Encode(text);
+    EXPECT_GE(scrambled.size(), text.size());
+    EXPECT_LE(scrambled.size(), 2 * text.size());
+    EXPECT_EQ(Decode(scrambled), text);
+  }
+}
+
+TEST_F(ModuleHost, WritesExactlyTheResultAndOneNul) {
+  const std::string texts[] = {"", "x", "canaries", HighBytes()};
+  for (const std::string& text : texts) {
+    std::vector<char> out(2 * text.size() + 64, '\x55');
+    encode_(text.c_str(), out.data());
+    const std::size_t length = std::strlen(out.data());
+    for (std::size_t i = length + 1; i < out.size(); ++i) ASSERT_EQ(out[i], '\x55') << i;
+
+    const std::string scrambled(out.data());
+    std::vector<char> back(scrambled.size() + 64, '\x55');
+    decode_(scrambled.c_str(), back.data());
+    EXPECT_EQ(std::string(back.data()), text);
+    for (std::size_t i = text.size() + 1; i < back.size(); ++i) ASSERT_EQ(back[i], '\x55') << i;
+  }
+}
+
+TEST_F(ModuleHost, DecodedNulEndsTheResult) {
+  // "ab\0cd" scrambled: decode keeps "ab" and leaves the rest of out alone.
+  const std::string scrambled = Vornak::Crypto().Encode(std::string("ab\0cd", 5));
+  std::vector<char> out(scrambled.size() + 1, '\x55');
+  decode_(scrambled.c_str(), out.data());
+  EXPECT_STREQ(out.data(), "ab");
+  for (std::size_t i = 3; i < out.size(); ++i) EXPECT_EQ(out[i], '\x55') << i;
+}
+
+TEST_F(ModuleHost, InAndOutMayOverlap) {
+  const std::string text = "overlapping buffers \xF0\x9F\x94\x92" + HighBytes();
+  const std::size_t n = text.size();
+  const std::string scrambled = Encode(text);
+  // `in` starts at `shift` within one buffer, `out` at its start, and the
+  // other way round.
+  for (std::size_t shift : {std::size_t{0}, std::size_t{1}, n / 2, n}) {
+    std::vector<char> buffer(2 * n + 1 + shift);
+    std::memcpy(buffer.data() + shift, text.c_str(), n + 1);
+    encode_(buffer.data() + shift, buffer.data());
+    ASSERT_EQ(Decode(buffer.data()), text) << "encode, out before in by " << shift;
+
+    std::memcpy(buffer.data(), text.c_str(), n + 1);
+    encode_(buffer.data(), buffer.data() + shift);
+    ASSERT_EQ(Decode(buffer.data() + shift), text) << "encode, in before out by " << shift;
+
+    std::vector<char> back(scrambled.size() + 1 + shift);
+    std::memcpy(back.data() + shift, scrambled.c_str(), scrambled.size() + 1);
+    decode_(back.data() + shift, back.data());
+    ASSERT_EQ(std::string(back.data()), text) << "decode, out before in by " << shift;
+
+    std::memcpy(back.data(), scrambled.c_str(), scrambled.size() + 1);
+    decode_(back.data(), back.data() + shift);
+    ASSERT_EQ(std::string(back.data() + shift), text) << "decode, in before out by " << shift;
+  }
+}
+
+TEST_F(ModuleHost, DecodeOfGarbageStaysInItsBuffer) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 2000; ++round) {
+    std::string garbage(random() % 64, '\0');
+    for (char& c : garbage) c = static_cast<char>(1 + random() % 255);
+    std::vector<char> out(garbage.size() + 1 + 16, '\x55');
+    decode_(garbage.c_str(), out.data());
+    EXPECT_LE(std::strlen(out.data()), garbage.size());
+    for (std::size_t i = garbage.size() + 1; i < out.size(); ++i) {
+      ASSERT_EQ(out[i], '\x55') << "wrote past strlen(in)+1 for round " << round;
+    }
+  }
+}
+
+TEST_F(ModuleHost, SameSecondSameTextOnTwoThreads) {
+  const std::string text = HighBytes();
+  for (;;) {
+    const std::time_t before = std::time(nullptr);
+    std::string a, b;
+    std::thread first([&] { a = Encode(text); });
+    std::thread second([&] { b = Encode(text); });
+    first.join();
+    second.join();
+    if (std::time(nullptr) != before) continue;  // the second changed: try again
+    EXPECT_EQ(a, b);
+    break;
+  }
+}
+
+TEST_F(ModuleHost, FirstCallsFromManyThreadsAtOnce) {
+  constexpr int kThreads = 32;
+  const std::string text = "first calls " + HighBytes();
+  std::vector<std::string> results(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic_bool ready{false};
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      while (!ready.load()) std::this_thread::yield();
+      results[i] = i % 2 ? Decode(Encode(text)) : Encode(text);
+    });
+  }
+  ready = true;
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(i % 2 ? results[i] : Decode(results[i]), text) << "thread " << i;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORNAK_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define VORNAK_UNDER_SANITIZER 1
+#endif
+#endif
+
+// The process's address space in use now, from /proc.
+std::size_t MappedBytes() {
+  unsigned long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Caps the address space just above what the process uses, so that the copy
+// of a long input cannot be made, and exits with 0 if `function` then wrote
+// the empty string.
+[[noreturn]] void CallWithMemoryCap(Export function, const std::string& text, char* out) {
+  const rlim_t cap = MappedBytes() + (16 << 20);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  function(text.c_str(), out);
+  std::_Exit(out[0] == '\0' ? 0 : 1);
+}
+
+TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
+#ifdef VORNAK_UNDER_SANITIZER
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+  const std::string text(64 << 20, 'v');
+  std::vector<char> out(2 * text.size() + 1, 'x');
+  EXPECT_EXIT(CallWithMemoryCap(encode_, text, out.data()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(CallWithMemoryCap(decode_, text, out.data()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
