@@ -19,7 +19,7 @@
 #ifdef _WIN32
 #  define VORNAK_CALL __stdcall /* WINAPI: part of the ABI on 32-bit Windows */
 #  ifdef VORNAK_BUILDING_MODULE
-#    define VORNAK_API __declspec(dllexport)
+#    define VORNAK_API /* exported by vornak.def, under fixed ordinals */
 #  else
 #    define VORNAK_API __declspec(dllimport)
 #  endif

@@ -1,6 +1,5 @@
 #include "tables.hpp"
 
-#include <mutex>
 
 namespace Vornak {
 
@@ -10,19 +9,20 @@ namespace detail {
 
 std::array<std::uint8_t, 256> symbol_value_table{};
 
-namespace {
-std::once_flag symbol_values_filled;
-}
-
 void FillSymbolValues() {
-  std::call_once(symbol_values_filled, [] {
+  // A function-local static: the first caller fills, any other caller waits
+  // until it is done. (std::call_once does not hold that promise with
+  // MinGW's win32 thread model.)
+  static const bool filled = [] {
     for (std::size_t i = 0; i < symbol_alphabet.size(); ++i) {
       symbol_values.emplace(symbol_alphabet[i], static_cast<std::uint8_t>(i));
     }
     for (const auto& [symbol, value] : symbol_values) {
       symbol_value_table[static_cast<unsigned char>(symbol)] = value;
     }
-  });
+    return true;
+  }();
+  static_cast<void>(filled);
 }
 
 }  // namespace detail
