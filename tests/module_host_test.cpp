@@ -175,12 +175,12 @@ TEST_F(ModuleHost, FirstCallsFromManyThreadsAtOnce) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORNAK_UNDER_SANITIZER 1
+#  define VORNAK_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define VORNAK_UNDER_SANITIZER 1
-#endif
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+      __has_feature(memory_sanitizer)
+#    define VORNAK_UNDER_SANITIZER 1
+#  endif
 #endif
 
 // The process's address space in use now, from /proc.

@@ -17,13 +17,13 @@ using Export = void(WINAPI*)(const char*, char*);
 int passed = 0;
 int failed = 0;
 
-#define CHECK(condition)                                                 \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
+#define CHECK(condition)                                                        \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
       std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failed;                                                          \
-      return;                                                            \
-    }                                                                    \
+      ++failed;                                                                 \
+      return;                                                                   \
+    }                                                                           \
   } while (0)
 
 struct Module {
@@ -113,8 +113,8 @@ void FirstCallsFromManyThreads() {
 }
 
 void RoundTrips() {
-  const std::string texts[] = {"", "a", "Hello, World!", " \t\r\n", HighBytes(),
-                               std::string(300, 'x') + HighBytes()};
+  const std::string texts[] = {"",        "a",         "Hello, World!",
+                               " \t\r\n", HighBytes(), std::string(300, 'x') + HighBytes()};
   for (const std::string& text : texts) {
     const std::string scrambled = Encode(text);
     CHECK(scrambled.size() >= text.size() && scrambled.size() <= 2 * text.size());

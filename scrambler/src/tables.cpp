@@ -1,6 +1,5 @@
 #include "tables.hpp"
 
-
 namespace Vornak {
 
 std::map<char, std::uint8_t> symbol_values;

@@ -61,6 +61,13 @@ inline constexpr std::array<std::uint8_t, 256> escape_slot_table = [] {
   return slots;
 }();
 
+// Whether a character belongs to symbol_alphabet.
+inline constexpr std::array<bool, 256> is_symbol_table = [] {
+  std::array<bool, 256> symbols{};
+  for (char c : symbol_alphabet) symbols[static_cast<unsigned char>(c)] = true;
+  return symbols;
+}();
+
 }  // namespace detail
 }  // namespace Vornak
 

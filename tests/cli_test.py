@@ -1,0 +1,206 @@
+"""The vornak tool as a user runs it: the built binary in a subprocess."""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+VORNAK = None  # path of the binary, from the command line
+
+
+def run(*args, stdin=b"", **kwargs):
+    return subprocess.run([VORNAK, *args], input=stdin, capture_output=True, **kwargs)
+
+
+def lines(data):
+    return data.decode("latin-1").split("\n")
+
+
+ALL_BYTES = bytes(range(256))
+
+
+class Arguments(unittest.TestCase):
+    def test_each_text_on_a_line_of_its_own(self):
+        texts = ["hello", "two words", "", "gr\u00fc\u00dfe"]
+        encoded = run("encode", *texts)
+        self.assertEqual(encoded.returncode, 0)
+        scrambled = lines(encoded.stdout)
+        self.assertEqual(len(scrambled), len(texts) + 1)
+        self.assertEqual(scrambled[-1], "")
+        decoded = run("decode", *scrambled[:-1])
+        self.assertEqual(decoded.returncode, 0)
+        self.assertEqual(decoded.stdout, "".join(t + "\n" for t in texts).encode())
+
+    def test_dash_reads_standard_input_in_place(self):
+        result = run("encode", "first", "-", "last", stdin=b"middle\n")
+        back = run("decode", stdin=result.stdout)
+        self.assertEqual(back.stdout, b"first\nmiddle\nlast\n")
+
+    def test_double_dash_ends_options(self):
+        result = run("encode", "--", "--whole")
+        self.assertEqual(run("decode", stdin=result.stdout).stdout, b"--whole\n")
+
+
+class StandardInputLines(unittest.TestCase):
+    def round_trip(self, data):
+        encoded = run("encode", stdin=data)
+        self.assertEqual(encoded.returncode, 0, encoded.stderr)
+        decoded = run("decode", stdin=encoded.stdout)
+        self.assertEqual(decoded.returncode, 0, decoded.stderr)
+        return encoded.stdout, decoded.stdout
+
+    def test_line_ends_are_not_part_of_the_text(self):
+        cases = [
+            (b"", b""),
+            (b"one\n", b"one\n"),
+            (b"a\r\nb\nlast without line end", b"a\nb\nlast without line end\n"),
+            (b"\n\n", b"\n\n"),  # empty texts stay empty lines
+            (b"carriage\rinside\n", b"carriage\rinside\n"),
+        ]
+        for data, expected in cases:
+            with self.subTest(data=data):
+                self.assertEqual(self.round_trip(data)[1], expected)
+
+    def test_binary_and_very_long_lines(self):
+        binary = ALL_BYTES.replace(b"\n", b"")
+        long_line = bytes(range(1, 256)).replace(b"\n", b"") * 40000  # about 10 MB
+        for text in (binary, long_line):
+            encoded, decoded = self.round_trip(text + b"\n")
+            self.assertEqual(decoded, text + b"\n")
+            self.assertEqual(encoded.count(b"\n"), 1)
+
+    def test_input_file(self):
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(b"from\r\nfile")
+            file.flush()
+            encoded = run("encode", "--input", file.name)
+            self.assertEqual(run("decode", stdin=encoded.stdout).stdout, b"from\nfile\n")
+        missing = run("encode", "--input=/nonexistent/values.txt")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"vornak: /nonexistent/values.txt: No such file or directory", missing.stderr)
+
+
+class Whole(unittest.TestCase):
+    def test_binary_safe_round_trip(self):
+        for data in (b"", b"\0", b"nul\0and\nline\r\nends\n", ALL_BYTES * 3):
+            with self.subTest(data=data[:20]):
+                encoded = run("encode", "--whole", stdin=data)
+                self.assertEqual(encoded.returncode, 0)
+                self.assertTrue(encoded.stdout.endswith(b"\n"))
+                self.assertNotIn(b"\n", encoded.stdout[:-1])
+                self.assertEqual(run("decode", "--whole", stdin=encoded.stdout).stdout, data)
+                # One final line end is optional, LF or CRLF.
+                bare = encoded.stdout[:-1]
+                self.assertEqual(run("decode", "--whole", stdin=bare).stdout, data)
+                self.assertEqual(run("decode", "--whole", stdin=bare + b"\r\n").stdout, data)
+
+    def test_input_file(self):
+        with tempfile.NamedTemporaryFile() as plain, tempfile.NamedTemporaryFile() as scrambled:
+            plain.write(ALL_BYTES)
+            plain.flush()
+            scrambled.write(run("encode", "--whole", "--input", plain.name).stdout)
+            scrambled.flush()
+            self.assertEqual(run("decode", "--whole", "--input", scrambled.name).stdout, ALL_BYTES)
+
+
+class StrictDecoding(unittest.TestCase):
+    def test_faults_name_line_column_and_character(self):
+        good = run("encode", "fine").stdout.strip()
+        cases = [
+            (b"AB~C", "'~' is not a scrambled-text symbol", 3),
+            (b"AB C", "' ' is not a scrambled-text symbol", 3),
+            (b"A\x01", "'\\x01' is not a scrambled-text symbol", 2),
+            (b"AB!", "escape symbol '!' ends the text without a symbol after it", 3),
+            (b"!#A", "escape symbol '#' follows an escape symbol, where a symbol belongs", 2),
+        ]
+        for bad, message, column in cases:
+            with self.subTest(bad=bad):
+                result = run("decode", stdin=good + b"\n" + good + b"\n" + bad + b"\n" + good)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(
+                    result.stderr.decode(), f"vornak: line 3, column {column}: {message}\n")
+                self.assertEqual(result.stdout, b"fine\nfine\nfine\n")  # the others still decoded
+
+    def test_arguments_are_named(self):
+        result = run("decode", "AB", "A~")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(
+            result.stderr, b"vornak: argument 2, column 2: '~' is not a scrambled-text symbol\n")
+
+    def test_whole_is_checked_too(self):
+        result = run("decode", "--whole", stdin=b"AB\nCD\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"vornak: standard input, column 3: '\\n'", result.stderr)
+        self.assertEqual(result.stdout, b"")
+
+    def test_lenient_decodes_as_the_library(self):
+        # Characters of neither table count as value 0, whichever they are.
+        tilde = run("decode", "--lenient", "AB~C")
+        space = run("decode", "--lenient", "AB C")
+        self.assertEqual(tilde.returncode, 0)
+        self.assertEqual(tilde.stdout, space.stdout)
+        self.assertEqual(len(tilde.stdout), 5)
+        final_escape = run("decode", "--lenient", "F#")
+        self.assertEqual((final_escape.returncode, len(final_escape.stdout)), (0, 3))
+
+
+class Usage(unittest.TestCase):
+    def test_help_and_version(self):
+        for option in ("--help", "-h"):
+            result = run(option)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            self.assertIn(b"Usage: vornak encode", result.stdout)
+        version = run("--version")
+        self.assertEqual((version.returncode, version.stdout), (0, b"vornak 1.0.0\n"))
+
+    def test_usage_errors_exit_2(self):
+        cases = [
+            ((), b"missing command"),
+            (("frobnicate",), b"unknown command 'frobnicate'"),
+            (("encode", "--frob"), b"unrecognized option '--frob'"),
+            (("decode", "--input"), b"option '--input' needs a FILE"),
+            (("encode", "--whole", "text"), b"--whole takes no TEXT arguments"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(b"vornak: " + message, result.stderr)
+                self.assertIn(b"Try 'vornak --help'", result.stderr)
+
+
+class OutputFailures(unittest.TestCase):
+    def test_closed_standard_output(self):
+        result = subprocess.run([VORNAK, "encode", "hello"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"vornak: write error: Bad file descriptor", result.stderr)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_full_disk(self):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([VORNAK, "encode", "hello"], stdout=full,
+                                    stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"vornak: write error: No space left on device", result.stderr)
+
+    def test_broken_pipe_ends_quietly(self):
+        for sigpipe in (signal.SIG_DFL, signal.SIG_IGN):
+            with self.subTest(sigpipe=sigpipe):
+                reader, writer = os.pipe()
+                os.close(reader)
+                process = subprocess.Popen(
+                    [VORNAK, "encode", "--whole"], stdin=subprocess.PIPE, stdout=writer,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
+                os.close(writer)
+                _, stderr = process.communicate(ALL_BYTES * 4096)
+                self.assertNotEqual(process.returncode, 0)
+                self.assertEqual(stderr, b"")
+
+
+if __name__ == "__main__":
+    VORNAK = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs a build tree into a fresh prefix and builds small consumer
+# projects against it, through find_package and through pkg-config.
+# Usage: package_test.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+prefix=$work/prefix
+
+rm -rf "$work"
+cmake --install "$build" --prefix "$prefix" > /dev/null
+libdir=$(dirname "$(find "$prefix" -name 'libvornak.so' | head -n 1)")
+for file in bin/vornak share/man/man1/vornak.1 include/vornak.h include/vornak/crypto.hpp; do
+  [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+[ -e "$libdir/libvornak.so.1" ] || { echo "no SONAME link libvornak.so.1"; exit 1; }
+"$prefix/bin/vornak" encode installed | "$prefix/bin/vornak" decode | grep -qx installed
+
+echo "-- find_package(Vornak)"
+cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
+cmake --build "$work/consumer" > /dev/null
+"$work/consumer/consumer"
+
+echo "-- pkg-config vornak"
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -o "$work/consumer-c" "$here/consumer/consumer.c" $(pkg-config --cflags --libs vornak) \
+   -Wl,-rpath,"$libdir"
+"$work/consumer-c"
