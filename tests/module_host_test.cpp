@@ -193,25 +193,27 @@ std::size_t MappedBytes() {
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Caps the address space just above what the process uses, so that the copy
-// of a long input cannot be made, and exits with 0 if `function` then wrote
-// the empty string.
-[[noreturn]] void CallWithMemoryCap(Export function, const std::string& text, char* out) {
+// Caps the address space just above what the process uses, so that a copy
+// of the long text in `buffer` cannot be made, and exits with 0 if `function`
+// then wrote the empty string. In and out are the same buffer, so that
+// encode, too, needs a copy.
+[[noreturn]] void CallWithMemoryCap(Export function, char* buffer) {
   const rlim_t cap = MappedBytes() + (16 << 20);
   const rlimit limit{cap, cap};
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-  function(text.c_str(), out);
-  std::_Exit(out[0] == '\0' ? 0 : 1);
+  function(buffer, buffer);
+  std::_Exit(buffer[0] == '\0' ? 0 : 1);
 }
 
 TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
 #ifdef VORNAK_UNDER_SANITIZER
   GTEST_SKIP() << "sanitizers reserve address space of their own";
 #endif
-  const std::string text(64 << 20, 'v');
-  std::vector<char> out(2 * text.size() + 1, 'x');
-  EXPECT_EXIT(CallWithMemoryCap(encode_, text, out.data()), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(CallWithMemoryCap(decode_, text, out.data()), ::testing::ExitedWithCode(0), "");
+  const std::size_t n = 64 << 20;
+  std::vector<char> buffer(2 * n + 1, 'v');
+  buffer[n] = '\0';
+  EXPECT_EXIT(CallWithMemoryCap(encode_, buffer.data()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(CallWithMemoryCap(decode_, buffer.data()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,33 +1,40 @@
 // The two exported functions: copy the input in, run the cipher, copy the
 // result out. No C++ exception may leave them; when memory runs out the
 // caller gets the empty string.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "core.hpp"
+#include "generator.hpp"
+#include "kernels.hpp"
 #include "vornak.h"
 #include "vornak/crypto.hpp"
 
 namespace {
 
-// A private copy of the input, on the stack for short texts so that short
+// Working memory for one call: on the stack for short texts, so that short
 // calls allocate nothing.
-class InputCopy {
+class Scratch {
  public:
-  InputCopy(const char* in, std::size_t size) {
+  explicit Scratch(std::size_t size) {
     if (size > sizeof(local_)) {
       heap_.reset(new char[size]);
       data_ = heap_.get();
     }
-    std::memcpy(data_, in, size);
   }
   char* data() { return data_; }
 
  private:
-  char local_[512];
+  char local_[1024];
   std::unique_ptr<char[]> heap_;
   char* data_ = local_;
 };
+
+bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_size) {
+  const auto a_begin = reinterpret_cast<std::uintptr_t>(a);
+  const auto b_begin = reinterpret_cast<std::uintptr_t>(b);
+  return a_begin < b_begin + b_size && b_begin < a_begin + a_size;
+}
 
 }  // namespace
 
@@ -35,9 +42,15 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
     const Vornak::Crypto crypto;  // reseeds this thread's generator
     const std::size_t n = std::strlen(in);
-    InputCopy copy(in, n);
+    // Where `in` and `out` overlap, the whole input is copied before `out` is
+    // written.
+    const bool overlap = Overlap(in, n, out, 2 * n + 1);
+    Scratch copy(overlap ? n : 0);
+    if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, n));
+    Vornak::detail::ThreadGenerator generator;
     // A scrambled text holds no NUL, so all of it goes out.
-    const std::size_t length = Vornak::detail::EncodeBytes(copy.data(), n, out);
+    const std::size_t length = Vornak::detail::ActiveKernel().encode(
+        reinterpret_cast<const unsigned char*>(in), n, out, generator.state());
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';
@@ -48,13 +61,18 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::Crypto crypto;
     const std::size_t m = std::strlen(in);
-    InputCopy copy(in, m);
-    std::size_t length = Vornak::detail::DecodeBytes(copy.data(), m, copy.data());
-    // The result ends at its first NUL byte, if it holds one.
-    if (const void* nul = std::memchr(copy.data(), '\0', length)) {
-      length = static_cast<std::size_t>(static_cast<const char*>(nul) - copy.data());
+    // The decoded bytes go out only up to their first NUL, so that `out`
+    // takes nothing more than the result and one NUL. Decoding works from a
+    // copy of the input where `in` and `out` overlap.
+    const bool overlap = Overlap(in, m, out, m + 1);
+    Scratch scratch(overlap ? 2 * m : m);
+    auto* decoded = reinterpret_cast<unsigned char*>(scratch.data());
+    if (overlap) in = static_cast<const char*>(std::memcpy(scratch.data() + m, in, m));
+    std::size_t length = Vornak::detail::ActiveKernel().decode(in, m, decoded);
+    if (const void* nul = std::memchr(decoded, '\0', length)) {
+      length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - decoded);
     }
-    std::memcpy(out, copy.data(), length);
+    std::memcpy(out, decoded, length);
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';

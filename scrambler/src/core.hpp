@@ -1,12 +1,16 @@
 // The encoder and decoder, written once over a minimal byte source and sink so
-// that the same code serves standard streams and plain memory.
+// that the same code serves standard streams and plain memory; the vector
+// kernels are checked against it.
 //
-// A Source offers Length() (its whole size, after which reading starts from
-// the beginning) and Read(unsigned char&), false when nothing is left. A Sink
-// offers Put(char) and Put(char, char).
+// A Source offers Length() (its whole size; reading then starts from its
+// beginning), Read(unsigned char&), false when nothing is left, and
+// ReadIf(bool, unsigned char&), a Read only when asked. A Sink offers
+// PutUnit(escaped, escape, symbol): the symbol, after the escape symbol when
+// escaped.
 #ifndef VORNAK_CORE_HPP
 #define VORNAK_CORE_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "generator.hpp"
@@ -15,10 +19,14 @@
 
 namespace Vornak::detail {
 
+// Source, sink and state live in locals for the length of the loop: stores
+// through the sink's char pointer could otherwise alias them, and each step
+// would reload them. Returns the sink as it ends.
 template <class Source, class Sink>
-void EncodeUnits(Source& in, Sink& out) {
-  EscapeDraws draws;
-  Keystream keystream;
+Sink EncodeUnits(Source in, Sink out, GeneratorState& generator_state, Keystream& keystream_state) {
+  GeneratorState generator = generator_state;
+  Keystream keystream = keystream_state;
+  EscapeDraws draws(generator);
   const std::uint64_t n = in.Length();
   for (std::uint64_t p = 0; p < n; ++p) {
     // One draw for every byte, made before the byte is read, so the draws
@@ -27,38 +35,37 @@ void EncodeUnits(Source& in, Sink& out) {
     unsigned char x;
     if (!in.Read(x)) break;
     const std::uint8_t b = x ^ keystream.Next();
-    if (b < 64) {
-      out.Put(symbol_alphabet[b]);
-    } else {
-      out.Put(escape_groups[group][b >> 6], symbol_alphabet[b & 63]);
-    }
+    out.PutUnit(b >= 64, escape_groups[group][b >> 6], symbol_alphabet[b & 63]);
   }
+  generator_state = generator;
+  keystream_state = keystream;
+  return out;
 }
 
+// `low` is the value of the low symbol read last. A text that ends right after
+// an escape symbol has no low symbol of its own and reuses it; before any
+// unit it is 0, as for a character of neither table.
 template <class Source, class Sink>
-void DecodeUnits(Source& in, Sink& out) {
-  Keystream keystream;
+Sink DecodeUnits(Source in, Sink out, Keystream& keystream_state, std::uint8_t& low_state) {
+  Keystream keystream = keystream_state;
+  std::uint8_t low = low_state;
   const std::uint64_t m = in.Length();
-  // The value of the low symbol read last. A text that ends right after an
-  // escape symbol has no low symbol of its own and reuses this one; a text
-  // that is a lone escape symbol gets 0, as for a foreign character.
-  std::uint8_t low = 0;
   for (std::uint64_t consumed = 0; consumed < m;) {
     unsigned char ch;
     if (!in.Read(ch)) break;
-    ++consumed;
     const std::uint8_t slot = escape_slot_table[ch];
-    if (slot != 0) {
-      // The next character is the low symbol even if it is an escape symbol
-      // itself (which then counts as 0).
-      unsigned char ch2;
-      if (in.Read(ch2)) low = symbol_value_table[ch2];
-      ++consumed;
-    } else {
-      low = symbol_value_table[ch];
-    }
+    const bool escape = slot != 0;
+    // After an escape symbol the next character is the low symbol, even if
+    // it is an escape symbol itself (which then counts as 0).
+    unsigned char low_symbol = ch;
+    const bool read = in.ReadIf(escape, low_symbol);
+    if (read || !escape) low = symbol_value_table[low_symbol];
+    consumed += 1 + escape;
     out.Put(static_cast<char>((low + 64 * slot) ^ keystream.Next()));
   }
+  keystream_state = keystream;
+  low_state = low;
+  return out;
 }
 
 // Plain memory: a source over a byte range, a sink into a large enough buffer.
@@ -72,6 +79,14 @@ class MemorySource {
     byte = *next_++;
     return true;
   }
+  // Without a branch: which byte is loaded depends on the condition, and
+  // nothing outside the range is read.
+  bool ReadIf(bool wanted, unsigned char& byte) {
+    const bool read = wanted & (next_ != end_);
+    byte = *(read ? next_ : &byte);
+    next_ += read;
+    return read;
+  }
 
  private:
   const unsigned char* next_;
@@ -81,11 +96,17 @@ class MemorySource {
 class MemorySink {
  public:
   explicit MemorySink(void* data) : begin_(static_cast<char*>(data)), next_(begin_) {}
-  void Put(char a) { *next_++ = a; }
-  void Put(char a, char b) {
-    next_[0] = a;
-    next_[1] = b;
-    next_ += 2;
+  void Put(char c) { *next_++ = c; }
+  // Without a branch: both places are written, and the second is kept only
+  // for an escape. It lies within what the unit may take, and a later unit
+  // or the caller's terminator overwrites it otherwise.
+  void PutUnit(bool escaped, char escape, char symbol) {
+    // A mask, not a condition, so that the compiler emits no branch: half
+    // of all bytes need an escape, at random.
+    const auto keep = static_cast<char>(-static_cast<int>(escaped));
+    next_[0] = static_cast<char>(symbol ^ ((escape ^ symbol) & keep));
+    next_[1] = symbol;
+    next_ += 1 + escaped;
   }
   std::size_t Written() const { return static_cast<std::size_t>(next_ - begin_); }
 
@@ -94,21 +115,19 @@ class MemorySink {
   char* next_;
 };
 
-// `out` must hold 2 * n bytes. Returns the length written.
-inline std::size_t EncodeBytes(const void* in, std::size_t n, void* out) {
-  MemorySource source(in, n);
-  MemorySink sink(out);
-  EncodeUnits(source, sink);
-  return sink.Written();
+// The scalar forms over memory, for a stretch of a text: `keystream` and
+// `generator` stand at its first position. `out` must hold 2 * n bytes (one
+// more than the result is written to); returns the length of the result.
+inline std::size_t EncodeScalar(const void* in, std::size_t n, void* out, GeneratorState& generator,
+                                Keystream& keystream) {
+  return EncodeUnits(MemorySource(in, n), MemorySink(out), generator, keystream).Written();
 }
 
-// `out` must hold m bytes; it may be `in` itself, since a unit is never
-// written before all of its characters have been read. Returns the length.
-inline std::size_t DecodeBytes(const void* in, std::size_t m, void* out) {
-  MemorySource source(in, m);
-  MemorySink sink(out);
-  DecodeUnits(source, sink);
-  return sink.Written();
+// `out` must hold m bytes and may be `in` itself, since a unit is written
+// only once all its characters have been read. Returns the length.
+inline std::size_t DecodeScalar(const void* in, std::size_t m, void* out, Keystream& keystream,
+                                std::uint8_t& low) {
+  return DecodeUnits(MemorySource(in, m), MemorySink(out), keystream, low).Written();
 }
 
 }  // namespace Vornak::detail

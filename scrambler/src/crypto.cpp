@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core.hpp"
+#include "kernels.hpp"
 
 namespace Vornak {
 namespace {
@@ -24,6 +25,7 @@ class StreamSource {
     byte = static_cast<unsigned char>(c);
     return true;
   }
+  bool ReadIf(bool wanted, unsigned char& byte) { return wanted && Read(byte); }
 
  private:
   std::istream& in_;
@@ -34,10 +36,14 @@ class StreamSource {
 class StreamSink {
  public:
   explicit StreamSink(std::ostream& out) : out_(out) {}
-  void Put(char a) { out_.put(a); }
-  void Put(char a, char b) {
-    const char unit[2] = {a, b};
-    out_.write(unit, 2);
+  void Put(char c) { out_.put(c); }
+  void PutUnit(bool escaped, char escape, char symbol) {
+    if (escaped) {
+      const char unit[2] = {escape, symbol};
+      out_.write(unit, 2);
+    } else {
+      out_.put(symbol);
+    }
   }
 
  private:
@@ -53,26 +59,29 @@ Crypto::Crypto() {
 
 std::string Crypto::Encode(std::string text) const {
   std::string result(2 * text.size(), '\0');
-  result.resize(detail::EncodeBytes(text.data(), text.size(), result.data()));
+  detail::ThreadGenerator generator;
+  result.resize(detail::ActiveKernel().encode(reinterpret_cast<const unsigned char*>(text.data()),
+                                              text.size(), result.data(), generator.state()));
   return result;
 }
 
 std::string Crypto::Decode(std::string text) const {
-  // Decoding never outgrows its input, so it runs in place.
-  text.resize(detail::DecodeBytes(text.data(), text.size(), text.data()));
-  return text;
+  std::string result(text.size(), '\0');
+  result.resize(detail::ActiveKernel().decode(text.data(), text.size(),
+                                              reinterpret_cast<unsigned char*>(result.data())));
+  return result;
 }
 
 void Crypto::EncodeStream(std::istream& in, std::ostream& out) const {
-  StreamSource source(in);
-  StreamSink sink(out);
-  detail::EncodeUnits(source, sink);
+  detail::ThreadGenerator generator;
+  detail::Keystream keystream;
+  detail::EncodeUnits(StreamSource(in), StreamSink(out), generator.state(), keystream);
 }
 
 void Crypto::DecodeStream(std::istream& in, std::ostream& out) const {
-  StreamSource source(in);
-  StreamSink sink(out);
-  detail::DecodeUnits(source, sink);
+  detail::Keystream keystream;
+  std::uint8_t low = 0;
+  detail::DecodeUnits(StreamSource(in), StreamSink(out), keystream, low);
 }
 
 }  // namespace Vornak

@@ -1,10 +1,11 @@
 // The per-thread generator that picks escape groups.
 //
-// It is counter-based: draw i after a reseed is a hash of the seed and i, so
-// draws are cheap, can be computed many at a time, and repeat exactly for the
-// same seed. Its state is per thread, private to the library (a host's rand()
-// neither disturbs it nor is disturbed by it) and trivially destructible, so
-// it never pins a loaded module.
+// It is counter-based: draw i after a reseed is taken from a hash of the seed
+// and i / 2 (each 32-bit hash yields two 16-bit draws), so draws are cheap,
+// can be computed many at a time, and repeat exactly for the same seed. Its
+// state is per thread, private to the library (a host's rand() neither
+// disturbs it nor is disturbed by it) and trivially destructible, so it never
+// pins a loaded module.
 #ifndef VORNAK_GENERATOR_HPP
 #define VORNAK_GENERATOR_HPP
 
@@ -25,19 +26,39 @@ constexpr std::uint32_t Mix32(std::uint32_t x) {
   return x;
 }
 
+inline constexpr std::uint32_t kPairStep = 0x9E3779B9u;  // 2^32 / golden ratio
+
 constexpr std::uint32_t SeedFromTime(std::time_t seconds) {
   const auto t = static_cast<std::uint64_t>(seconds);
   return Mix32(static_cast<std::uint32_t>(t) ^ Mix32(static_cast<std::uint32_t>(t >> 32)));
 }
 
+// Half of Mix32: enough to spread a counter over the escape groups, and
+// cheap in vector code, where every byte takes a draw.
+constexpr std::uint32_t DrawMix(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7FEB352Du;
+  x ^= x >> 15;
+  return x;
+}
+
+// The hash that draws 2k (low half) and 2k + 1 (high half) come from.
+constexpr std::uint32_t PairHash(std::uint32_t seed, std::uint64_t index) {
+  return DrawMix(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep);
+}
+
+constexpr unsigned DrawFromHash(std::uint32_t hash, std::uint64_t index) {
+  return ((hash >> (16 * (index & 1))) & 0xFFFF) % kEscapeGroupCount;
+}
+
 // Draw `index` after seeding with `seed`: a 16-bit value reduced modulo 5.
-constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint32_t index) {
-  return (Mix32(seed + index * 0x9E3779B9u) >> 16) % kEscapeGroupCount;
+constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint64_t index) {
+  return DrawFromHash(PairHash(seed, index), index);
 }
 
 struct GeneratorState {
   std::uint32_t seed;
-  std::uint32_t index;  // draws made since the seed
+  std::uint64_t index;  // draws made since the seed
 };
 
 // Seeds the calling thread's generator from the calendar time, whole seconds.
@@ -45,15 +66,32 @@ void ReseedThreadGenerator();
 GeneratorState LoadThreadGenerator();
 void StoreThreadGenerator(GeneratorState state);
 
-// Draws for one core run: loaded from the thread once, stored back at the end.
+// Draws made one at a time, from a state the caller keeps.
 class EscapeDraws {
  public:
-  EscapeDraws() : state_(LoadThreadGenerator()) {}
-  ~EscapeDraws() { StoreThreadGenerator(state_); }
-  EscapeDraws(const EscapeDraws&) = delete;
-  EscapeDraws& operator=(const EscapeDraws&) = delete;
+  explicit EscapeDraws(GeneratorState& state)
+      : state_(state), hash_(PairHash(state.seed, state.index)) {}
 
-  unsigned Next() { return EscapeGroupDraw(state_.seed, state_.index++); }
+  unsigned Next() {
+    if ((state_.index & 1) == 0) hash_ = PairHash(state_.seed, state_.index);
+    return DrawFromHash(hash_, state_.index++);
+  }
+
+ private:
+  GeneratorState& state_;
+  std::uint32_t hash_;
+};
+
+// The calling thread's state for the length of one run: loaded once, stored
+// back at the end.
+class ThreadGenerator {
+ public:
+  ThreadGenerator() : state_(LoadThreadGenerator()) {}
+  ~ThreadGenerator() { StoreThreadGenerator(state_); }
+  ThreadGenerator(const ThreadGenerator&) = delete;
+  ThreadGenerator& operator=(const ThreadGenerator&) = delete;
+
+  GeneratorState& state() { return state_; }
 
  private:
   GeneratorState state_;

@@ -36,22 +36,47 @@ inline constexpr std::array<std::uint8_t, kKeystreamTableSize> keystream_table =
   return table;
 }();
 
-constexpr std::uint8_t KeystreamByte(std::uint64_t p) {
-  if (p < kKeystreamLead) return keystream_table[p];
-  return keystream_table[kKeystreamLead + (p - kKeystreamLead) % kKeystreamPeriod];
+// Where position p is found in keystream_table.
+constexpr std::size_t KeystreamIndex(std::uint64_t p) {
+  if (p < kKeystreamLead) return static_cast<std::size_t>(p);
+  return kKeystreamLead + static_cast<std::size_t>((p - kKeystreamLead) % kKeystreamPeriod);
 }
 
-// Walks the keystream from position 0 one unit at a time.
+constexpr std::uint8_t KeystreamByte(std::uint64_t p) {
+  return keystream_table[KeystreamIndex(p)];
+}
+
+// The table followed by the start of its period once more, so that vector
+// code can load kKeystreamSpill consecutive bytes from any index of the table.
+inline constexpr std::size_t kKeystreamSpill = 64;
+inline constexpr std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> keystream_wide =
+    [] {
+      std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> wide{};
+      for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = KeystreamByte(i);
+      return wide;
+    }();
+
+// Walks the keystream one unit at a time, from position 0 or any other.
 class Keystream {
  public:
+  explicit Keystream(std::uint64_t position = 0) : index_(KeystreamIndex(position)) {}
+
   std::uint8_t Next() {
     const std::uint8_t t = keystream_table[index_];
     if (++index_ == kKeystreamTableSize) index_ = kKeystreamLead;
     return t;
   }
 
+  // For vector code: the index into keystream_wide, and a jump of up to
+  // kKeystreamSpill positions.
+  std::size_t index() const { return index_; }
+  void Skip(std::size_t units) {
+    index_ += units;
+    if (index_ >= kKeystreamTableSize) index_ -= kKeystreamPeriod;
+  }
+
  private:
-  std::size_t index_ = 0;
+  std::size_t index_;
 };
 
 }  // namespace Vornak::detail

@@ -7,6 +7,7 @@ std::map<char, std::uint8_t> symbol_values;
 namespace detail {
 
 std::array<std::uint8_t, 256> symbol_value_table{};
+std::array<std::array<std::uint8_t, 16>, 8> symbol_code_nibbles{};
 
 void FillSymbolValues() {
   // A function-local static: the first caller fills, any other caller waits
@@ -18,6 +19,10 @@ void FillSymbolValues() {
     }
     for (const auto& [symbol, value] : symbol_values) {
       symbol_value_table[static_cast<unsigned char>(symbol)] = value;
+    }
+    for (unsigned c = 0; c < 0x80; ++c) {
+      symbol_code_nibbles[c >> 4][c & 15] =
+          static_cast<std::uint8_t>(symbol_value_table[c] + 64 * escape_slot_table[c]);
     }
     return true;
   }();

@@ -52,6 +52,11 @@ void FillSymbolValues();
 // for any other character. Valid once FillSymbolValues() has run.
 extern std::array<std::uint8_t, 256> symbol_value_table;
 
+// One code per character for the vector decoders, by high and low nibble of
+// the characters 0x00..0x7F: the value of a symbol, 64 * slot for an escape
+// symbol, 0 for any other character. Valid once FillSymbolValues() has run.
+extern std::array<std::array<std::uint8_t, 16>, 8> symbol_code_nibbles;
+
 // The escape slot (1..3) that a character stands for, 0 for any other.
 inline constexpr std::array<std::uint8_t, 256> escape_slot_table = [] {
   std::array<std::uint8_t, 256> slots{};

@@ -1,0 +1,217 @@
+// The AVX2 kernel: 32 bytes per step when encoding, 64 characters when
+// decoding. Lanes of 256 bits shuffle within their 128-bit halves, so the
+// compaction works on halves, as in the SSE4.1 kernel.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core.hpp"
+#include "kernels.hpp"
+#include "simd_tables.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+#include "simd128.inc"
+
+VORNAK_INLINE __m256i Load(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// A 16-byte table in both halves, for in-lane shuffles.
+VORNAK_INLINE __m256i Broadcast(const void* p) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+}
+
+VORNAK_INLINE __m256i DrawMix8(__m256i x) {
+  x = _mm256_xor_si256(x, _mm256_srli_epi32(x, 16));
+  x = _mm256_mullo_epi32(x, _mm256_set1_epi32(static_cast<int>(0x7FEB352Du)));
+  return _mm256_xor_si256(x, _mm256_srli_epi32(x, 15));
+}
+
+// The 32 draws from `index` (even) on, in order.
+VORNAK_INLINE __m256i Draws(__m256i seed, std::uint64_t index) {
+  const auto pair = static_cast<std::uint32_t>(index >> 1);
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairStep));
+  const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)),
+                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i pairs[2] = {first, _mm256_add_epi32(first, _mm256_set1_epi32(8))};
+  __m256i draws[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m256i h = DrawMix8(_mm256_add_epi32(seed, _mm256_mullo_epi32(pairs[k], step)));
+    const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(-13107)), 2);
+    draws[k] = _mm256_sub_epi16(h, _mm256_mullo_epi16(quotient, _mm256_set1_epi16(5)));
+  }
+  // packus works per half: put the quarters back in order.
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(draws[0], draws[1]), 0xD8);
+}
+
+VORNAK_INLINE __m256i Symbols(__m256i v) {
+  __m256i symbols = _mm256_setzero_si256();
+  for (int row = 0; row < 4; ++row) {
+    const __m256i index = _mm256_adds_epu8(
+        _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(16 * row))), _mm256_set1_epi8(0x70));
+    symbols =
+        _mm256_or_si256(symbols, _mm256_shuffle_epi8(Broadcast(alphabet_rows[row].data()), index));
+  }
+  return symbols;
+}
+
+VORNAK_INLINE __m256i Codes(__m256i chars) {
+  const __m256i low = _mm256_and_si256(chars, _mm256_set1_epi8(0x0F));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(chars, 4), _mm256_set1_epi8(0x0F));
+  __m256i codes = _mm256_setzero_si256();
+  for (int h = 2; h < 8; ++h) {
+    const __m256i row = _mm256_shuffle_epi8(Broadcast(symbol_code_nibbles[h].data()), low);
+    codes = _mm256_or_si256(
+        codes,
+        _mm256_and_si256(row, _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(h)))));
+  }
+  return codes;
+}
+
+// Encodes the 32 bytes at `in`, the first at keystream index `key` and
+// draw `draw` (even), into `out`, which takes 72 bytes. Returns the end of
+// the units; `escaped` gets the bytes that needed an escape.
+VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key, __m256i seed,
+                                std::uint64_t draw, unsigned& escaped) {
+  const __m256i b = _mm256_xor_si256(Load(in), Load(keystream_wide.data() + key));
+  const __m256i slot = _mm256_and_si256(_mm256_srli_epi16(b, 6), _mm256_set1_epi8(3));
+  const __m256i index = _mm256_add_epi8(_mm256_add_epi8(_mm256_slli_epi16(slot, 2), slot),
+                                        _mm256_add_epi8(Draws(seed, draw), _mm256_set1_epi8(-5)));
+  const __m256i escapes = _mm256_shuffle_epi8(Broadcast(escape_row.data()), index);
+  const __m256i symbols = Symbols(_mm256_and_si256(b, _mm256_set1_epi8(63)));
+  escaped =
+      ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(slot, _mm256_setzero_si256())));
+  // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
+  const __m256i low_pairs = _mm256_unpacklo_epi8(escapes, symbols);
+  const __m256i high_pairs = _mm256_unpackhi_epi8(escapes, symbols);
+  out = PutPairs(out, _mm256_castsi256_si128(low_pairs), escaped & 0xFF);
+  out = PutPairs(out, _mm256_castsi256_si128(high_pairs), (escaped >> 8) & 0xFF);
+  out = PutPairs(out, _mm256_extracti128_si256(low_pairs, 1), (escaped >> 16) & 0xFF);
+  return PutPairs(out, _mm256_extracti128_si256(high_pairs, 1), escaped >> 24);
+}
+
+// Decodes the 64 characters at `in` (reading 32 more), writing the units that
+// begin at a bit of `valid`. `codes_ahead` holds the codes of the first 32 on
+// entry and of the 32 after the block on exit.
+VORNAK_INLINE unsigned char* DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64_t& carry,
+                                         std::uint64_t valid, unsigned char* out) {
+  const __m256i codes[3] = {codes_ahead, Codes(Load(in + 32)), Codes(Load(in + 64))};
+  codes_ahead = codes[2];
+  __m256i plain[2];  // lanes that hold no escape symbol
+  std::uint64_t escapes = 0;
+  for (int k = 0; k < 2; ++k) {
+    plain[k] =
+        _mm256_cmpeq_epi8(_mm256_and_si256(codes[k], _mm256_set1_epi8(static_cast<char>(0xC0))),
+                          _mm256_setzero_si256());
+    escapes |=
+        static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[k])))
+        << (32 * k);
+  }
+  const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
+  for (int k = 0; k < 2; ++k) {
+    const __m256i across = _mm256_permute2x128_si256(codes[k], codes[k + 1], 0x21);
+    const __m256i following = _mm256_alignr_epi8(across, codes[k], 1);
+    const __m256i low =
+        _mm256_andnot_si256(plain[k], _mm256_and_si256(following, _mm256_set1_epi8(63)));
+    const __m256i units = _mm256_add_epi8(codes[k], low);
+    const __m128i halves[2] = {_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)};
+    const auto lane_starts = static_cast<std::uint32_t>(starts >> (32 * k));
+    for (int h = 0; h < 2; ++h) {
+      const unsigned half_starts = lane_starts >> (16 * h);
+      out = PutUnits(out, halves[h], half_starts & 0xFF);
+      out = PutUnits(out, _mm_srli_si128(halves[h], 8), (half_starts >> 8) & 0xFF);
+    }
+  }
+  return out;
+}
+
+constexpr std::size_t kEncodeBlock = 32;
+constexpr std::size_t kDecodeAhead = 32;  // characters read after a block
+
+__m256i FirstCodes(const char* in) {
+  return Codes(Load(in));
+}
+__m256i Seed(std::uint32_t seed) {
+  return _mm256_set1_epi32(static_cast<int>(seed));
+}
+
+std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
+  Keystream keystream;
+  std::size_t i = 0;
+  char* o = out;
+  // Blocks take draws in pairs: begin at an even draw.
+  if ((generator.index & 1) && n > 0) {
+    o += EncodeScalar(in, 1, o, generator, keystream);
+    i = 1;
+  }
+  const auto seed = Seed(generator.seed);
+  unsigned escaped;
+  // Stop with 8 bytes or more to go: their units overwrite what the last
+  // store put past the end of its own.
+  for (; n - i >= kEncodeBlock + 8; i += kEncodeBlock) {
+    o = EncodeBlock(in + i, o, keystream.index(), seed, generator.index, escaped);
+    generator.index += kEncodeBlock;
+    keystream.Skip(kEncodeBlock);
+  }
+  // The rest through padded copies, so that nothing outside the buffers is
+  // read, and nothing past the result written.
+  while (i < n) {
+    const std::size_t chunk = std::min(n - i, kEncodeBlock);
+    unsigned char block[kEncodeBlock] = {};
+    std::memcpy(block, in + i, chunk);
+    char units[2 * kEncodeBlock + 8];
+    EncodeBlock(block, units, keystream.index(), seed, generator.index, escaped);
+    const std::size_t length =
+        chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
+    std::memcpy(o, units, length);
+    o += length;
+    i += chunk;
+    generator.index += chunk;
+    keystream.Skip(chunk);
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+// Units are gathered first and deciphered in one pass at the end.
+std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  unsigned char* o = out;
+  std::uint64_t carry = 0;  // whether in[i] is the low symbol of the unit before
+  // Stop with 16 characters or more to go, whose units overwrite what the
+  // last store put past the end of its own.
+  if (m >= kBlock + kDecodeAhead + 16) {
+    auto codes = FirstCodes(in);
+    for (; m - i >= kBlock + kDecodeAhead + 16; i += kBlock) {
+      o = DecodeBlock(in + i, codes, carry, ~0ull, o);
+    }
+  }
+  // The rest, fewer than 2 blocks, through a padded copy. The character after
+  // the end stands in for the low symbol that a final escape symbol lacks: it
+  // is the one before that escape symbol, or none for a lone one.
+  const std::size_t rest = m - i;
+  char block[2 * kBlock + kDecodeAhead + 1] = {};
+  std::memcpy(block, in + i, rest);
+  block[rest] = m >= 2 ? in[m - 2] : '\0';
+  unsigned char units[2 * kBlock + 8];
+  unsigned char* u = units;
+  auto codes = FirstCodes(block);
+  for (std::size_t j = 0; j < rest; j += kBlock) {
+    const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
+    u = DecodeBlock(block + j, codes, carry, valid, u);
+  }
+  std::memcpy(o, units, static_cast<std::size_t>(u - units));
+  const std::size_t length =
+      static_cast<std::size_t>(o - out) + static_cast<std::size_t>(u - units);
+  ApplyKeystream(out, length);
+  return length;
+}
+
+}  // namespace
+
+extern const Kernel avx2_kernel = {"avx2", Encode, Decode};
+
+}  // namespace Vornak::detail

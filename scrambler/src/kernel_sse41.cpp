@@ -1,0 +1,196 @@
+// The SSE4.1 kernel: 16 bytes per step when encoding, 64 characters when
+// decoding.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core.hpp"
+#include "kernels.hpp"
+#include "simd_tables.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+#include "simd128.inc"
+
+VORNAK_INLINE __m128i Load(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+// The 16 draws from `index` (even) on: 8 pair hashes, two draws each, each
+// reduced modulo 5 (x / 5 == (x * 52429) >> 18 for 16-bit x).
+VORNAK_INLINE __m128i Draws(__m128i seed, std::uint64_t index) {
+  const auto pair = static_cast<std::uint32_t>(index >> 1);
+  const __m128i step = _mm_set1_epi32(static_cast<int>(kPairStep));
+  const __m128i first =
+      _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pair)), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(4));
+  __m128i draws[2];
+  const __m128i pairs[2] = {first, second};
+  for (int k = 0; k < 2; ++k) {
+    const __m128i h = DrawMix4(_mm_add_epi32(seed, _mm_mullo_epi32(pairs[k], step)));
+    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(h, _mm_set1_epi16(-13107)), 2);
+    draws[k] = _mm_sub_epi16(h, _mm_mullo_epi16(quotient, _mm_set1_epi16(5)));
+  }
+  return _mm_packus_epi16(draws[0], draws[1]);
+}
+
+// symbol_alphabet[v] for v in 0..63: row v / 16 gives the symbol, and only
+// that row's index survives the saturating add (others have bit 7 set).
+VORNAK_INLINE __m128i Symbols(__m128i v) {
+  __m128i symbols = _mm_setzero_si128();
+  for (int row = 0; row < 4; ++row) {
+    const __m128i index = _mm_adds_epu8(
+        _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(16 * row))), _mm_set1_epi8(0x70));
+    symbols = _mm_or_si128(symbols, _mm_shuffle_epi8(Load(alphabet_rows[row].data()), index));
+  }
+  return symbols;
+}
+
+// The code of each character (see symbol_code_nibbles): a table row per
+// high nibble 2..7, where all symbols and escape symbols lie.
+VORNAK_INLINE __m128i Codes(__m128i chars) {
+  const __m128i low = _mm_and_si128(chars, _mm_set1_epi8(0x0F));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(chars, 4), _mm_set1_epi8(0x0F));
+  __m128i codes = _mm_setzero_si128();
+  for (int h = 2; h < 8; ++h) {
+    const __m128i row = _mm_shuffle_epi8(Load(symbol_code_nibbles[h].data()), low);
+    codes = _mm_or_si128(
+        codes, _mm_and_si128(row, _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(h)))));
+  }
+  return codes;
+}
+
+// Encodes the 16 bytes at `in`, the first at keystream index `key` and
+// draw `draw` (even), into `out`, which takes 40 bytes. Returns the end of
+// the units; `escaped` gets the bytes that needed an escape.
+VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key, __m128i seed,
+                                std::uint64_t draw, unsigned& escaped) {
+  const __m128i b = _mm_xor_si128(Load(in), Load(keystream_wide.data() + key));
+  const __m128i slot = _mm_and_si128(_mm_srli_epi16(b, 6), _mm_set1_epi8(3));
+  // (slot - 1) * 5 + group; negative, so shuffled to 0, where slot is 0.
+  const __m128i index = _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(slot, 2), slot),
+                                     _mm_add_epi8(Draws(seed, draw), _mm_set1_epi8(-5)));
+  const __m128i escapes = _mm_shuffle_epi8(Load(escape_row.data()), index);
+  const __m128i symbols = Symbols(_mm_and_si128(b, _mm_set1_epi8(63)));
+  escaped = ~_mm_movemask_epi8(_mm_cmpeq_epi8(slot, _mm_setzero_si128())) & 0xFFFF;
+  out = PutPairs(out, _mm_unpacklo_epi8(escapes, symbols), escaped & 0xFF);
+  return PutPairs(out, _mm_unpackhi_epi8(escapes, symbols), escaped >> 8);
+}
+
+// Decodes the 64 characters at `in` (reading 16 more), writing the units that
+// begin at a bit of `valid`. `codes` holds the codes of the first 16 on entry
+// and of the 16 after the block on exit.
+VORNAK_INLINE unsigned char* DecodeBlock(const char* in, __m128i& codes_ahead, std::uint64_t& carry,
+                                         std::uint64_t valid, unsigned char* out) {
+  __m128i codes[5];
+  codes[0] = codes_ahead;
+  for (int k = 1; k < 5; ++k) codes[k] = Codes(Load(in + 16 * k));
+  codes_ahead = codes[4];
+  std::uint64_t escapes = 0;
+  __m128i plain[4];  // lanes that hold no escape symbol
+  for (int k = 0; k < 4; ++k) {
+    plain[k] = _mm_cmpeq_epi8(_mm_and_si128(codes[k], _mm_set1_epi8(static_cast<char>(0xC0))),
+                              _mm_setzero_si128());
+    escapes |= static_cast<std::uint64_t>(~_mm_movemask_epi8(plain[k]) & 0xFFFF) << (16 * k);
+  }
+  const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
+  for (int k = 0; k < 4; ++k) {
+    // A unit's value: its code, plus the low symbol's value for an escape.
+    const __m128i following = _mm_alignr_epi8(codes[k + 1], codes[k], 1);
+    const __m128i low = _mm_andnot_si128(plain[k], _mm_and_si128(following, _mm_set1_epi8(63)));
+    const __m128i units = _mm_add_epi8(codes[k], low);
+    const auto lane_starts = static_cast<unsigned>(starts >> (16 * k));
+    out = PutUnits(out, units, lane_starts & 0xFF);
+    out = PutUnits(out, _mm_srli_si128(units, 8), (lane_starts >> 8) & 0xFF);
+  }
+  return out;
+}
+
+constexpr std::size_t kEncodeBlock = 16;
+constexpr std::size_t kDecodeAhead = 16;  // characters read after a block
+__m128i FirstCodes(const char* in) {
+  return Codes(Load(in));
+}
+__m128i Seed(std::uint32_t seed) {
+  return _mm_set1_epi32(static_cast<int>(seed));
+}
+
+std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
+  Keystream keystream;
+  std::size_t i = 0;
+  char* o = out;
+  // Blocks take draws in pairs: begin at an even draw.
+  if ((generator.index & 1) && n > 0) {
+    o += EncodeScalar(in, 1, o, generator, keystream);
+    i = 1;
+  }
+  const auto seed = Seed(generator.seed);
+  unsigned escaped;
+  // Stop with 8 bytes or more to go: their units overwrite what the last
+  // store put past the end of its own.
+  for (; n - i >= kEncodeBlock + 8; i += kEncodeBlock) {
+    o = EncodeBlock(in + i, o, keystream.index(), seed, generator.index, escaped);
+    generator.index += kEncodeBlock;
+    keystream.Skip(kEncodeBlock);
+  }
+  // The rest through padded copies, so that nothing outside the buffers is
+  // read, and nothing past the result written.
+  while (i < n) {
+    const std::size_t chunk = std::min(n - i, kEncodeBlock);
+    unsigned char block[kEncodeBlock] = {};
+    std::memcpy(block, in + i, chunk);
+    char units[2 * kEncodeBlock + 8];
+    EncodeBlock(block, units, keystream.index(), seed, generator.index, escaped);
+    const std::size_t length =
+        chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
+    std::memcpy(o, units, length);
+    o += length;
+    i += chunk;
+    generator.index += chunk;
+    keystream.Skip(chunk);
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+// Units are gathered first and deciphered in one pass at the end.
+std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  unsigned char* o = out;
+  std::uint64_t carry = 0;  // whether in[i] is the low symbol of the unit before
+  // Stop with 16 characters or more to go, whose units overwrite what the
+  // last store put past the end of its own.
+  if (m >= kBlock + kDecodeAhead + 16) {
+    auto codes = FirstCodes(in);
+    for (; m - i >= kBlock + kDecodeAhead + 16; i += kBlock) {
+      o = DecodeBlock(in + i, codes, carry, ~0ull, o);
+    }
+  }
+  // The rest, fewer than 2 blocks, through a padded copy. The character after
+  // the end stands in for the low symbol that a final escape symbol lacks: it
+  // is the one before that escape symbol, or none for a lone one.
+  const std::size_t rest = m - i;
+  char block[2 * kBlock + kDecodeAhead + 1] = {};
+  std::memcpy(block, in + i, rest);
+  block[rest] = m >= 2 ? in[m - 2] : '\0';
+  unsigned char units[2 * kBlock + 8];
+  unsigned char* u = units;
+  auto codes = FirstCodes(block);
+  for (std::size_t j = 0; j < rest; j += kBlock) {
+    const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
+    u = DecodeBlock(block + j, codes, carry, valid, u);
+  }
+  std::memcpy(o, units, static_cast<std::size_t>(u - units));
+  const std::size_t length =
+      static_cast<std::size_t>(o - out) + static_cast<std::size_t>(u - units);
+  ApplyKeystream(out, length);
+  return length;
+}
+
+}  // namespace
+
+extern const Kernel sse41_kernel = {"sse4.1", Encode, Decode};
+
+}  // namespace Vornak::detail

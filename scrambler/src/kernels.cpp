@@ -1,0 +1,50 @@
+#include "kernels.hpp"
+
+#include "core.hpp"
+
+namespace Vornak::detail {
+
+#if VORNAK_HAVE_X86_KERNELS
+extern const Kernel sse41_kernel;
+extern const Kernel avx2_kernel;
+#endif
+
+namespace {
+
+std::size_t ScalarEncode(const unsigned char* in, std::size_t n, char* out,
+                         GeneratorState& generator) {
+  Keystream keystream;
+  return EncodeScalar(in, n, out, generator, keystream);
+}
+
+std::size_t ScalarDecode(const char* in, std::size_t m, unsigned char* out) {
+  Keystream keystream;
+  std::uint8_t low = 0;
+  return DecodeScalar(in, m, out, keystream, low);
+}
+
+}  // namespace
+
+const Kernel scalar_kernel = {"scalar", ScalarEncode, ScalarDecode};
+
+std::vector<const Kernel*> SupportedKernels() {
+  std::vector<const Kernel*> kernels = {&scalar_kernel};
+#if VORNAK_HAVE_X86_KERNELS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
+    kernels.push_back(&sse41_kernel);
+  }
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+    kernels.push_back(&avx2_kernel);
+  }
+#endif
+  return kernels;
+}
+
+const Kernel& ActiveKernel() {
+  // CPU features do not change while the process runs.
+  static const Kernel& active = *SupportedKernels().back();
+  return active;
+}
+
+}  // namespace Vornak::detail

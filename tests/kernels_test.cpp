@@ -1,0 +1,165 @@
+// Every vector kernel that this machine runs gives byte-identical results to
+// the scalar form, which is the reference.
+#include "kernels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tables.hpp"
+#include "vornak/crypto.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+struct Encoded {
+  std::string text;
+  std::uint64_t index_after;
+};
+
+Encoded EncodeWith(const Kernel& kernel, const std::string& plain, GeneratorState generator) {
+  std::vector<char> out(2 * plain.size() + 1);
+  const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(plain.data()),
+                                           plain.size(), out.data(), generator);
+  return {std::string(out.data(), length), generator.index};
+}
+
+std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
+  // Exactly as long as the input, so that a write past it is caught by the
+  // sanitizers; filled so that a missing write shows.
+  std::vector<unsigned char> out(scrambled.size() + 1, 0xA5);
+  const std::size_t length = kernel.decode(scrambled.data(), scrambled.size(), out.data());
+  EXPECT_LE(length, scrambled.size());
+  EXPECT_EQ(out[scrambled.size()], 0xA5) << "wrote past the end";
+  return std::string(reinterpret_cast<const char*>(out.data()), length);
+}
+
+class Kernels : public ::testing::TestWithParam<const Kernel*> {
+ protected:
+  void SetUp() override { Crypto(); }  // fills the symbol table
+  const Kernel& kernel() const { return *GetParam(); }
+
+  void ExpectSameEncoding(const std::string& plain, GeneratorState generator) {
+    const Encoded expected = EncodeWith(scalar_kernel, plain, generator);
+    const Encoded actual = EncodeWith(kernel(), plain, generator);
+    ASSERT_EQ(actual.text, expected.text)
+        << "length " << plain.size() << ", draw " << generator.index;
+    ASSERT_EQ(actual.index_after, expected.index_after);
+  }
+
+  void ExpectSameDecoding(const std::string& scrambled) {
+    ASSERT_EQ(DecodeWith(kernel(), scrambled), DecodeWith(scalar_kernel, scrambled))
+        << "length " << scrambled.size();
+  }
+};
+
+std::string RandomBytes(std::mt19937& random, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Characters for decoding: symbols, escape symbols (in runs), foreign ones.
+std::string RandomScrambled(std::mt19937& random, std::size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    switch (random() % 8) {
+      case 0:
+        text += static_cast<char>(random());  // anything, NUL and high bytes included
+        break;
+      case 1:
+        text.append(random() % 7 + 1, escape_groups[random() % 5][random() % 3 + 1]);
+        break;
+      case 2:
+      case 3:
+        text += escape_groups[random() % 5][random() % 3 + 1];
+        break;
+      default:
+        text += symbol_alphabet[random() % 64];
+    }
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST_P(Kernels, EncodeEveryLengthAndStartingDraw) {
+  std::mt19937 random(1);
+  for (std::size_t length = 0; length <= 420; ++length) {
+    const std::string plain = RandomBytes(random, length);
+    for (std::uint64_t index : {0ull, 1ull, 2ull, 7ull, (1ull << 33) - 3}) {
+      ExpectSameEncoding(plain, {static_cast<std::uint32_t>(random()), index});
+    }
+  }
+}
+
+TEST_P(Kernels, EncodeEveryByteValueAtEveryPosition) {
+  std::mt19937 random(2);
+  std::string plain = RandomBytes(random, 200);
+  for (std::size_t p = 0; p < plain.size(); ++p) {
+    const char original = plain[p];
+    for (int value = 0; value < 256; ++value) {
+      plain[p] = static_cast<char>(value);
+      ExpectSameEncoding(plain, {12345, 0});
+    }
+    plain[p] = original;
+  }
+}
+
+TEST_P(Kernels, DecodeEveryLength) {
+  std::mt19937 random(3);
+  for (std::size_t length = 0; length <= 420; ++length) {
+    for (int round = 0; round < 8; ++round) ExpectSameDecoding(RandomScrambled(random, length));
+  }
+}
+
+TEST_P(Kernels, DecodeEveryCharacterAtEveryPosition) {
+  std::mt19937 random(4);
+  std::string text = RandomScrambled(random, 200);
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char original = text[p];
+    for (int value = 0; value < 256; ++value) {
+      text[p] = static_cast<char>(value);
+      ExpectSameDecoding(text);
+    }
+    text[p] = original;
+  }
+}
+
+TEST_P(Kernels, DecodeEscapeRunsAndFinalEscapes) {
+  // Runs of every length around the block edges, odd and even, each ending
+  // the text or followed by a symbol.
+  for (std::size_t before = 0; before < 140; before += 7) {
+    for (std::size_t run = 1; run < 140; ++run) {
+      const std::string prefix(before, 'Q');
+      const std::string escapes(run, '#');
+      ExpectSameDecoding(prefix + escapes);
+      ExpectSameDecoding(prefix + escapes + "A" + std::string(100, 'z'));
+    }
+  }
+}
+
+TEST_P(Kernels, RoundTripsWithNulBytes) {
+  std::mt19937 random(5);
+  for (std::size_t length : {1u, 100u, 1000u, 65536u + 7}) {
+    std::string plain = RandomBytes(random, length);
+    for (std::size_t i = 0; i < plain.size(); i += 3) plain[i] = '\0';
+    const Encoded encoded = EncodeWith(kernel(), plain, {99, 0});
+    EXPECT_EQ(DecodeWith(kernel(), encoded.text), plain);
+    ExpectSameDecoding(encoded.text);
+  }
+}
+
+std::string KernelName(const ::testing::TestParamInfo<const Kernel*>& info) {
+  std::string name;
+  for (char c : std::string(info.param->name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Supported, Kernels, ::testing::ValuesIn(SupportedKernels()), KernelName);
+
+}  // namespace
+}  // namespace Vornak::detail
