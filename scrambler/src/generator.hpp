@@ -47,11 +47,14 @@ constexpr std::uint32_t PairHash(std::uint32_t seed, std::uint64_t index) {
   return DrawMix(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep);
 }
 
+// A draw is a 16-bit half of the hash scaled to 0..4 (multiply, keep the high
+// bits), which vector code computes in one step; reduced modulo 5 it stays.
 constexpr unsigned DrawFromHash(std::uint32_t hash, std::uint64_t index) {
-  return ((hash >> (16 * (index & 1))) & 0xFFFF) % kEscapeGroupCount;
+  const std::uint32_t half = (hash >> (16 * (index & 1))) & 0xFFFF;
+  return ((half * kEscapeGroupCount) >> 16) % kEscapeGroupCount;
 }
 
-// Draw `index` after seeding with `seed`: a 16-bit value reduced modulo 5.
+// Draw `index` after seeding with `seed`, reduced modulo 5.
 constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint64_t index) {
   return DrawFromHash(PairHash(seed, index), index);
 }

@@ -30,32 +30,37 @@ VORNAK_INLINE __m256i DrawMix8(__m256i x) {
   return _mm256_xor_si256(x, _mm256_srli_epi32(x, 15));
 }
 
-// The 32 draws from `index` (even) on, in order.
-VORNAK_INLINE __m256i Draws(__m256i seed, std::uint64_t index) {
-  const auto pair = static_cast<std::uint32_t>(index >> 1);
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairStep));
-  const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(pair)),
-                                         _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  const __m256i pairs[2] = {first, _mm256_add_epi32(first, _mm256_set1_epi32(8))};
-  __m256i draws[2];
-  for (int k = 0; k < 2; ++k) {
-    const __m256i h = DrawMix8(_mm256_add_epi32(seed, _mm256_mullo_epi32(pairs[k], step)));
-    const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(h, _mm256_set1_epi16(-13107)), 2);
-    draws[k] = _mm256_sub_epi16(h, _mm256_mullo_epi16(quotient, _mm256_set1_epi16(5)));
+// The hash inputs seed + (pair + j) * step of 16 pairs, j = 0..15, for the
+// 32 draws from `index` (even) on; a block moves them on by 16 pairs.
+struct PairLanes {
+  __m256i lanes[2];
+  PairLanes(std::uint32_t seed, std::uint64_t index) {
+    const __m256i base = _mm256_set1_epi32(
+        static_cast<int>(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep));
+    lanes[0] = _mm256_add_epi32(base, Load(pair_offsets.data()));
+    lanes[1] = _mm256_add_epi32(base, Load(pair_offsets.data() + 8));
   }
+  VORNAK_INLINE void Advance() {
+    const __m256i step = _mm256_set1_epi32(static_cast<int>(16 * kPairStep));
+    lanes[0] = _mm256_add_epi32(lanes[0], step);
+    lanes[1] = _mm256_add_epi32(lanes[1], step);
+  }
+};
+
+// The 32 draws in order, scaled to 0..4 (see DrawFromHash).
+VORNAK_INLINE __m256i Draws(const PairLanes& pairs) {
+  const __m256i five = _mm256_set1_epi16(kEscapeGroupCount);
+  const __m256i low = _mm256_mulhi_epu16(DrawMix8(pairs.lanes[0]), five);
+  const __m256i high = _mm256_mulhi_epu16(DrawMix8(pairs.lanes[1]), five);
   // packus works per half: put the quarters back in order.
-  return _mm256_permute4x64_epi64(_mm256_packus_epi16(draws[0], draws[1]), 0xD8);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
 }
 
+// v plus the offset of its run, as in the SSE4.1 kernel.
 VORNAK_INLINE __m256i Symbols(__m256i v) {
-  __m256i symbols = _mm256_setzero_si256();
-  for (int row = 0; row < 4; ++row) {
-    const __m256i index = _mm256_adds_epu8(
-        _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(16 * row))), _mm256_set1_epi8(0x70));
-    symbols =
-        _mm256_or_si256(symbols, _mm256_shuffle_epi8(Broadcast(alphabet_rows[row].data()), index));
-  }
-  return symbols;
+  const __m256i run = _mm256_sub_epi8(_mm256_subs_epu8(v, _mm256_set1_epi8(51)),
+                                      _mm256_cmpgt_epi8(v, _mm256_set1_epi8(25)));
+  return _mm256_add_epi8(v, _mm256_shuffle_epi8(Broadcast(alphabet_run_offsets.data()), run));
 }
 
 VORNAK_INLINE __m256i Codes(__m256i chars) {
@@ -71,15 +76,15 @@ VORNAK_INLINE __m256i Codes(__m256i chars) {
   return codes;
 }
 
-// Encodes the 32 bytes at `in`, the first at keystream index `key` and
-// draw `draw` (even), into `out`, which takes 72 bytes. Returns the end of
+// Encodes the 32 bytes at `in`, the first at keystream index `key` and at
+// the draws of `pairs`, into `out`, which takes 72 bytes. Returns the end of
 // the units; `escaped` gets the bytes that needed an escape.
-VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key, __m256i seed,
-                                std::uint64_t draw, unsigned& escaped) {
+VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
+                                const PairLanes& pairs, unsigned& escaped) {
   const __m256i b = _mm256_xor_si256(Load(in), Load(keystream_wide.data() + key));
   const __m256i slot = _mm256_and_si256(_mm256_srli_epi16(b, 6), _mm256_set1_epi8(3));
   const __m256i index = _mm256_add_epi8(_mm256_add_epi8(_mm256_slli_epi16(slot, 2), slot),
-                                        _mm256_add_epi8(Draws(seed, draw), _mm256_set1_epi8(-5)));
+                                        _mm256_add_epi8(Draws(pairs), _mm256_set1_epi8(-5)));
   const __m256i escapes = _mm256_shuffle_epi8(Broadcast(escape_row.data()), index);
   const __m256i symbols = Symbols(_mm256_and_si256(b, _mm256_set1_epi8(63)));
   escaped =
@@ -134,9 +139,6 @@ constexpr std::size_t kDecodeAhead = 32;  // characters read after a block
 __m256i FirstCodes(const char* in) {
   return Codes(Load(in));
 }
-__m256i Seed(std::uint32_t seed) {
-  return _mm256_set1_epi32(static_cast<int>(seed));
-}
 
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
   Keystream keystream;
@@ -147,12 +149,13 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
     o += EncodeScalar(in, 1, o, generator, keystream);
     i = 1;
   }
-  const auto seed = Seed(generator.seed);
+  PairLanes pairs(generator.seed, generator.index);
   unsigned escaped;
   // Stop with 8 bytes or more to go: their units overwrite what the last
   // store put past the end of its own.
   for (; n - i >= kEncodeBlock + 8; i += kEncodeBlock) {
-    o = EncodeBlock(in + i, o, keystream.index(), seed, generator.index, escaped);
+    o = EncodeBlock(in + i, o, keystream.index(), pairs, escaped);
+    pairs.Advance();
     generator.index += kEncodeBlock;
     keystream.Skip(kEncodeBlock);
   }
@@ -163,7 +166,8 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
     unsigned char block[kEncodeBlock] = {};
     std::memcpy(block, in + i, chunk);
     char units[2 * kEncodeBlock + 8];
-    EncodeBlock(block, units, keystream.index(), seed, generator.index, escaped);
+    EncodeBlock(block, units, keystream.index(), pairs, escaped);
+    pairs.Advance();  // only the last chunk may be shorter
     const std::size_t length =
         chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
     std::memcpy(o, units, length);

@@ -18,34 +18,37 @@ VORNAK_INLINE __m128i Load(const void* p) {
   return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
-// The 16 draws from `index` (even) on: 8 pair hashes, two draws each, each
-// reduced modulo 5 (x / 5 == (x * 52429) >> 18 for 16-bit x).
-VORNAK_INLINE __m128i Draws(__m128i seed, std::uint64_t index) {
-  const auto pair = static_cast<std::uint32_t>(index >> 1);
-  const __m128i step = _mm_set1_epi32(static_cast<int>(kPairStep));
-  const __m128i first =
-      _mm_add_epi32(_mm_set1_epi32(static_cast<int>(pair)), _mm_setr_epi32(0, 1, 2, 3));
-  const __m128i second = _mm_add_epi32(first, _mm_set1_epi32(4));
-  __m128i draws[2];
-  const __m128i pairs[2] = {first, second};
-  for (int k = 0; k < 2; ++k) {
-    const __m128i h = DrawMix4(_mm_add_epi32(seed, _mm_mullo_epi32(pairs[k], step)));
-    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(h, _mm_set1_epi16(-13107)), 2);
-    draws[k] = _mm_sub_epi16(h, _mm_mullo_epi16(quotient, _mm_set1_epi16(5)));
+// The hash inputs seed + (pair + j) * step of 8 pairs, j = 0..7, for the
+// 16 draws from `index` (even) on; a block moves them on by 8 pairs.
+struct PairLanes {
+  __m128i lanes[2];
+  PairLanes(std::uint32_t seed, std::uint64_t index) {
+    const __m128i base =
+        _mm_set1_epi32(static_cast<int>(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep));
+    lanes[0] = _mm_add_epi32(base, Load(pair_offsets.data()));
+    lanes[1] = _mm_add_epi32(base, Load(pair_offsets.data() + 4));
   }
-  return _mm_packus_epi16(draws[0], draws[1]);
+  VORNAK_INLINE void Advance() {
+    const __m128i step = _mm_set1_epi32(static_cast<int>(8 * kPairStep));
+    lanes[0] = _mm_add_epi32(lanes[0], step);
+    lanes[1] = _mm_add_epi32(lanes[1], step);
+  }
+};
+
+// The 16 draws, scaled to 0..4 (see DrawFromHash).
+VORNAK_INLINE __m128i Draws(const PairLanes& pairs) {
+  const __m128i five = _mm_set1_epi16(kEscapeGroupCount);
+  const __m128i low = _mm_mulhi_epu16(DrawMix4(pairs.lanes[0]), five);
+  const __m128i high = _mm_mulhi_epu16(DrawMix4(pairs.lanes[1]), five);
+  return _mm_packus_epi16(low, high);
 }
 
-// symbol_alphabet[v] for v in 0..63: row v / 16 gives the symbol, and only
-// that row's index survives the saturating add (others have bit 7 set).
+// symbol_alphabet[v] for v in 0..63: v plus the offset of its run. The run
+// index is 0 up to 25, 1 up to 51, then 2.. for each value from 52 on.
 VORNAK_INLINE __m128i Symbols(__m128i v) {
-  __m128i symbols = _mm_setzero_si128();
-  for (int row = 0; row < 4; ++row) {
-    const __m128i index = _mm_adds_epu8(
-        _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(16 * row))), _mm_set1_epi8(0x70));
-    symbols = _mm_or_si128(symbols, _mm_shuffle_epi8(Load(alphabet_rows[row].data()), index));
-  }
-  return symbols;
+  const __m128i run =
+      _mm_sub_epi8(_mm_subs_epu8(v, _mm_set1_epi8(51)), _mm_cmpgt_epi8(v, _mm_set1_epi8(25)));
+  return _mm_add_epi8(v, _mm_shuffle_epi8(Load(alphabet_run_offsets.data()), run));
 }
 
 // The code of each character (see symbol_code_nibbles): a table row per
@@ -62,16 +65,16 @@ VORNAK_INLINE __m128i Codes(__m128i chars) {
   return codes;
 }
 
-// Encodes the 16 bytes at `in`, the first at keystream index `key` and
-// draw `draw` (even), into `out`, which takes 40 bytes. Returns the end of
+// Encodes the 16 bytes at `in`, the first at keystream index `key` and at
+// the draws of `pairs`, into `out`, which takes 40 bytes. Returns the end of
 // the units; `escaped` gets the bytes that needed an escape.
-VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key, __m128i seed,
-                                std::uint64_t draw, unsigned& escaped) {
+VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
+                                const PairLanes& pairs, unsigned& escaped) {
   const __m128i b = _mm_xor_si128(Load(in), Load(keystream_wide.data() + key));
   const __m128i slot = _mm_and_si128(_mm_srli_epi16(b, 6), _mm_set1_epi8(3));
   // (slot - 1) * 5 + group; negative, so shuffled to 0, where slot is 0.
   const __m128i index = _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(slot, 2), slot),
-                                     _mm_add_epi8(Draws(seed, draw), _mm_set1_epi8(-5)));
+                                     _mm_add_epi8(Draws(pairs), _mm_set1_epi8(-5)));
   const __m128i escapes = _mm_shuffle_epi8(Load(escape_row.data()), index);
   const __m128i symbols = Symbols(_mm_and_si128(b, _mm_set1_epi8(63)));
   escaped = ~_mm_movemask_epi8(_mm_cmpeq_epi8(slot, _mm_setzero_si128())) & 0xFFFF;
@@ -113,9 +116,6 @@ constexpr std::size_t kDecodeAhead = 16;  // characters read after a block
 __m128i FirstCodes(const char* in) {
   return Codes(Load(in));
 }
-__m128i Seed(std::uint32_t seed) {
-  return _mm_set1_epi32(static_cast<int>(seed));
-}
 
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
   Keystream keystream;
@@ -126,12 +126,13 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
     o += EncodeScalar(in, 1, o, generator, keystream);
     i = 1;
   }
-  const auto seed = Seed(generator.seed);
+  PairLanes pairs(generator.seed, generator.index);
   unsigned escaped;
   // Stop with 8 bytes or more to go: their units overwrite what the last
   // store put past the end of its own.
   for (; n - i >= kEncodeBlock + 8; i += kEncodeBlock) {
-    o = EncodeBlock(in + i, o, keystream.index(), seed, generator.index, escaped);
+    o = EncodeBlock(in + i, o, keystream.index(), pairs, escaped);
+    pairs.Advance();
     generator.index += kEncodeBlock;
     keystream.Skip(kEncodeBlock);
   }
@@ -142,7 +143,8 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
     unsigned char block[kEncodeBlock] = {};
     std::memcpy(block, in + i, chunk);
     char units[2 * kEncodeBlock + 8];
-    EncodeBlock(block, units, keystream.index(), seed, generator.index, escaped);
+    EncodeBlock(block, units, keystream.index(), pairs, escaped);
+    pairs.Advance();  // only the last chunk may be shorter
     const std::size_t length =
         chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
     std::memcpy(o, units, length);

@@ -5,15 +5,40 @@
 #include <array>
 #include <cstdint>
 
+#include "generator.hpp"
 #include "tables.hpp"
 
 namespace Vornak::detail {
 
-// symbol_alphabet in four rows of 16, for byte shuffles.
-inline constexpr std::array<std::array<char, 16>, 4> alphabet_rows = [] {
-  std::array<std::array<char, 16>, 4> rows{};
-  for (int i = 0; i < 64; ++i) rows[i / 16][i % 16] = symbol_alphabet[i];
-  return rows;
+// symbol_alphabet as runs of consecutive characters (values 0..25, 26..51,
+// 52..61, then 62 and 63 alone), so that a symbol is its value plus the
+// offset of its run: row[run(v)] with run() worked out in a few vector steps.
+inline constexpr bool kAlphabetInRuns = [] {
+  for (int v = 0; v < 63; ++v) {
+    const bool run_continues = v != 25 && v != 51 && v != 61 && v != 62;
+    if (run_continues && symbol_alphabet[v + 1] != symbol_alphabet[v] + 1) return false;
+  }
+  return true;
+}();
+static_assert(kAlphabetInRuns,
+              "the vector kernels expect the symbols in runs 0..25, 26..51, 52..61");
+
+inline constexpr std::array<char, 16> alphabet_run_offsets = [] {
+  std::array<char, 16> offsets{};
+  offsets[0] = static_cast<char>(symbol_alphabet[0] - 0);
+  offsets[1] = static_cast<char>(symbol_alphabet[26] - 26);
+  for (int v = 52; v < 62; ++v) offsets[v - 50] = static_cast<char>(symbol_alphabet[52] - 52);
+  offsets[12] = static_cast<char>(symbol_alphabet[62] - 62);
+  offsets[13] = static_cast<char>(symbol_alphabet[63] - 63);
+  return offsets;
+}();
+
+// j * kPairStep for j = 0..15: the hash inputs of 16 consecutive pairs, less
+// that of the first.
+alignas(32) inline constexpr std::array<std::uint32_t, 16> pair_offsets = [] {
+  std::array<std::uint32_t, 16> offsets{};
+  for (std::uint32_t j = 0; j < 16; ++j) offsets[j] = j * kPairStep;
+  return offsets;
 }();
 
 // The 15 escape symbols at (slot - 1) * 5 + group, so that one byte shuffle
