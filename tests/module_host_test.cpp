@@ -174,6 +174,28 @@ TEST_F(ModuleHost, FirstCallsFromManyThreadsAtOnce) {
   }
 }
 
+TEST_F(ModuleHost, FirstCallsFromManyThreadsOverManyLoads) {
+  // Every load starts with an empty table and threads that have not drawn
+  // yet: 64 of them make their first calls together, ten loads in a row.
+  const std::string text = "fresh load " + HighBytes();
+  for (int load = 0; load < 10; ++load) {
+    TearDown();
+    SetUp();
+    std::vector<std::string> results(64);
+    std::vector<std::thread> threads;
+    std::atomic_bool ready{false};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      threads.emplace_back([&, i] {
+        while (!ready.load()) std::this_thread::yield();
+        results[i] = Decode(Encode(text));
+      });
+    }
+    ready = true;
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) ASSERT_EQ(result, text) << "load " << load;
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #  define VORNAK_UNDER_SANITIZER 1
 #elif defined(__has_feature)

@@ -197,19 +197,21 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
   // the end stands in for the low symbol that a final escape symbol lacks: it
   // is the one before that escape symbol, or none for a lone one.
   const std::size_t rest = m - i;
-  char block[2 * kBlock + kDecodeAhead + 1] = {};
-  std::memcpy(block, in + i, rest);
-  block[rest] = m >= 2 ? in[m - 2] : '\0';
-  unsigned char units[2 * kBlock + 8];
-  unsigned char* u = units;
-  auto codes = FirstCodes(block);
-  for (std::size_t j = 0; j < rest; j += kBlock) {
-    const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
-    u = DecodeBlock(block + j, codes, carry, valid, u);
+  if (rest > 0) {
+    char block[2 * kBlock + kDecodeAhead + 1] = {};
+    std::memcpy(block, in + i, rest);
+    block[rest] = m >= 2 ? in[m - 2] : '\0';
+    unsigned char units[2 * kBlock + 8];
+    unsigned char* u = units;
+    auto codes = FirstCodes(block);
+    for (std::size_t j = 0; j < rest; j += kBlock) {
+      const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
+      u = DecodeBlock(block + j, codes, carry, valid, u);
+    }
+    std::memcpy(o, units, static_cast<std::size_t>(u - units));
+    o += u - units;
   }
-  std::memcpy(o, units, static_cast<std::size_t>(u - units));
-  const std::size_t length =
-      static_cast<std::size_t>(o - out) + static_cast<std::size_t>(u - units);
+  const auto length = static_cast<std::size_t>(o - out);
   ApplyKeystream(out, length);
   return length;
 }

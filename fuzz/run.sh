@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset fuzz) and runs each for a bounded time,
+# in parallel; fails if any of them finds a crash, a leak or a broken
+# property. Usage: fuzz/run.sh [SECONDS_PER_TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz > /dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pids=()
+targets=(decode round_trip decode_export validate)
+for target in "${targets[@]}"; do
+  mkdir -p "$work/$target"
+  # New inputs go to the scratch folder; the seed corpus stays as it is.
+  ./build/fuzz/fuzz/vornak_fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -max_len=4096 -timeout=10 -artifact_prefix="$work/$target-" \
+    "$work/$target" fuzz/corpus/"$target" > "$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
+    echo "fuzz $target: ${runs:-?} executions in ${seconds}s, no fault"
+  else
+    echo "fuzz $target: FAILED"
+    tail -n 40 "$work/$target.log"
+    for artifact in "$work/$target"-*; do
+      [ -e "$artifact" ] && { echo "input ($artifact):"; od -c "$artifact" | head -n 20; }
+    done
+    status=1
+  fi
+done
+exit $status
