@@ -133,6 +133,28 @@ VORNAK_INLINE unsigned char* DecodeBlock(const char* in, __m256i& codes_ahead, s
   return out;
 }
 
+// The last 31 characters or fewer of a padded copy, which holds the
+// character after them: one vector, nothing read ahead.
+VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
+                                        unsigned char* out) {
+  const __m256i codes = Codes(Load(in));
+  const __m256i plain = _mm256_cmpeq_epi8(
+      _mm256_and_si256(codes, _mm256_set1_epi8(static_cast<char>(0xC0))), _mm256_setzero_si256());
+  const std::uint64_t escapes = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
+  const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
+  const __m256i following =
+      _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
+  const __m256i low = _mm256_andnot_si256(plain, _mm256_and_si256(following, _mm256_set1_epi8(63)));
+  const __m256i units = _mm256_add_epi8(codes, low);
+  const __m128i halves[2] = {_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)};
+  for (int h = 0; h < 2; ++h) {
+    const auto half_starts = static_cast<unsigned>(starts >> (16 * h));
+    out = PutUnits(out, halves[h], half_starts & 0xFF);
+    out = PutUnits(out, _mm_srli_si128(halves[h], 8), (half_starts >> 8) & 0xFF);
+  }
+  return out;
+}
+
 constexpr std::size_t kEncodeBlock = 32;
 constexpr std::size_t kDecodeAhead = 32;  // characters read after a block
 
@@ -164,13 +186,13 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
   while (i < n) {
     const std::size_t chunk = std::min(n - i, kEncodeBlock);
     unsigned char block[kEncodeBlock] = {};
-    std::memcpy(block, in + i, chunk);
+    CopySmall(block, in + i, chunk);
     char units[2 * kEncodeBlock + 8];
     EncodeBlock(block, units, keystream.index(), pairs, escaped);
     pairs.Advance();  // only the last chunk may be shorter
     const std::size_t length =
         chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
-    std::memcpy(o, units, length);
+    CopySmall(o, units, length);
     o += length;
     i += chunk;
     generator.index += chunk;
@@ -199,16 +221,21 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
   const std::size_t rest = m - i;
   if (rest > 0) {
     char block[2 * kBlock + kDecodeAhead + 1] = {};
-    std::memcpy(block, in + i, rest);
+    CopySmall(block, in + i, rest);
     block[rest] = m >= 2 ? in[m - 2] : '\0';
     unsigned char units[2 * kBlock + 8];
     unsigned char* u = units;
-    auto codes = FirstCodes(block);
+    __m256i codes;
     for (std::size_t j = 0; j < rest; j += kBlock) {
       const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
+      if (rest - j < 32) {
+        u = DecodeLast(block + j, carry, valid, u);
+        break;
+      }
+      if (j == 0) codes = FirstCodes(block);
       u = DecodeBlock(block + j, codes, carry, valid, u);
     }
-    std::memcpy(o, units, static_cast<std::size_t>(u - units));
+    CopySmall(o, units, static_cast<std::size_t>(u - units));
     o += u - units;
   }
   const auto length = static_cast<std::size_t>(o - out);

@@ -141,13 +141,13 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
   while (i < n) {
     const std::size_t chunk = std::min(n - i, kEncodeBlock);
     unsigned char block[kEncodeBlock] = {};
-    std::memcpy(block, in + i, chunk);
+    CopySmall(block, in + i, chunk);
     char units[2 * kEncodeBlock + 8];
     EncodeBlock(block, units, keystream.index(), pairs, escaped);
     pairs.Advance();  // only the last chunk may be shorter
     const std::size_t length =
         chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
-    std::memcpy(o, units, length);
+    CopySmall(o, units, length);
     o += length;
     i += chunk;
     generator.index += chunk;
@@ -176,7 +176,7 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
   const std::size_t rest = m - i;
   if (rest > 0) {
     char block[2 * kBlock + kDecodeAhead + 1] = {};
-    std::memcpy(block, in + i, rest);
+    CopySmall(block, in + i, rest);
     block[rest] = m >= 2 ? in[m - 2] : '\0';
     unsigned char units[2 * kBlock + 8];
     unsigned char* u = units;
@@ -185,7 +185,7 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
       const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
       u = DecodeBlock(block + j, codes, carry, valid, u);
     }
-    std::memcpy(o, units, static_cast<std::size_t>(u - units));
+    CopySmall(o, units, static_cast<std::size_t>(u - units));
     o += u - units;
   }
   const auto length = static_cast<std::size_t>(o - out);
