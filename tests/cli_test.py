@@ -171,6 +171,45 @@ class Usage(unittest.TestCase):
                 self.assertIn(b"Try 'vornak --help'", result.stderr)
 
 
+class BadInput(unittest.TestCase):
+    """Whatever comes in: a clear error or a correct result, never a crash or a
+    silent truncation."""
+
+    def test_very_long_line(self):
+        line = bytes(range(1, 256)).replace(b"\n", b"") * 200000  # about 50 MB
+        encoded = run("encode", stdin=line)
+        self.assertEqual(encoded.returncode, 0)
+        self.assertEqual(run("decode", stdin=encoded.stdout).stdout, line + b"\n")
+
+    def test_binary_input_as_lines(self):
+        data = ALL_BYTES * 64  # NUL bytes, CRs and high bytes, 64 line ends
+        encoded = run("encode", stdin=data)
+        self.assertEqual(encoded.returncode, 0)
+        decoded = run("decode", stdin=encoded.stdout)
+        self.assertEqual(decoded.returncode, 0)
+        expected = b"".join(line.removesuffix(b"\r") + b"\n" for line in data.split(b"\n")[:-1])
+        self.assertEqual(decoded.stdout, expected + data.split(b"\n")[-1] + b"\n")
+
+    def test_binary_garbage_to_decode(self):
+        strict = run("decode", stdin=ALL_BYTES)
+        self.assertEqual(strict.returncode, 1)
+        self.assertIn(b"is not a scrambled-text symbol", strict.stderr)
+        # Leniently every unit yields a byte, NUL bytes included.
+        text = bytes(range(1, 256)).replace(b"\n", b"")
+        lenient = run("decode", "--lenient", "--whole", stdin=text)
+        self.assertEqual(lenient.returncode, 0)
+        self.assertGreater(len(lenient.stdout), len(text) // 2)
+
+    def test_unreadable_input(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result = run("encode", "--input", folder)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"read error: Is a directory", result.stderr)
+            whole = run("decode", "--whole", "--input", folder)
+            self.assertEqual(whole.returncode, 1)
+            self.assertEqual(whole.stdout, b"")
+
+
 class OutputFailures(unittest.TestCase):
     def test_closed_standard_output(self):
         result = subprocess.run([VORNAK, "encode", "hello"], stdout=subprocess.DEVNULL,

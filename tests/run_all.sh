@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: the native one, then both Windows DLLs
-# in the Windows loader under Wine (each also decodes what the Linux build
-# encoded, and the other way round).
+# Builds and runs every test suite:
+#   - the native suite (release), and both Windows DLLs in the Windows loader
+#     under Wine, each also decoding what the Linux build encoded;
+#   - the whole suite under ASan+UBSan, the threaded tests under TSan;
+#   - each fuzz target for FUZZ_SECONDS (default 60);
+#   - valgrind memcheck on the host test, the cipher tests and the tool;
+#   - a short run of the benchmarks, to keep them working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for preset in release mingw-i686 mingw-x86_64; do
+for preset in release mingw-i686 mingw-x86_64 asan tsan; do
   echo "== $preset"
   cmake --workflow --preset "$preset"
 done
+
+echo "== fuzz"
+bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
+
+echo "== memcheck"
+bash tests/memcheck.sh build/release
+
+echo "== bench (smoke run)"
+cmake --preset bench > /dev/null
+cmake --build --preset bench > /dev/null
+./build/bench/bench/vornak_bench --benchmark_filter='Export.*/1/65536$' --benchmark_min_time=0.01
