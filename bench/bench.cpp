@@ -143,7 +143,8 @@ void KernelDecode(benchmark::State& state, const Vornak::detail::Kernel* kernel)
   const std::string scrambled = Vornak::Crypto().Encode(text);
   std::vector<unsigned char> out(scrambled.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kernel->decode(scrambled.data(), scrambled.size(), out.data()));
+    benchmark::DoNotOptimize(
+        Vornak::detail::DecodeWithKernel(*kernel, scrambled.data(), scrambled.size(), out.data()));
   }
   Count(state, text.size());
 }

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const Vornak::detail::Kernel* kernel : Vornak::detail::SupportedKernels()) {
     std::vector<unsigned char> bytes(size);  // exactly as long as allowed
-    const std::size_t length = kernel->decode(text.data(), size, bytes.data());
+    const std::size_t length =
+        Vornak::detail::DecodeWithKernel(*kernel, text.data(), size, bytes.data());
     FUZZ_CHECK(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)) ==
                plain);
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core.hpp"
+
 #include "tables.hpp"
 #include "vornak/crypto.hpp"
 
@@ -30,7 +32,8 @@ std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
   // Exactly as long as the input, so that a write past it is caught by the
   // sanitizers; filled so that a missing write shows.
   std::vector<unsigned char> out(scrambled.size() + 1, 0xA5);
-  const std::size_t length = kernel.decode(scrambled.data(), scrambled.size(), out.data());
+  const std::size_t length =
+      DecodeWithKernel(kernel, scrambled.data(), scrambled.size(), out.data());
   EXPECT_LE(length, scrambled.size());
   EXPECT_EQ(out[scrambled.size()], 0xA5) << "wrote past the end";
   return std::string(reinterpret_cast<const char*>(out.data()), length);
@@ -49,9 +52,14 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
     ASSERT_EQ(actual.index_after, expected.index_after);
   }
 
+  // Against the scalar core as the stream cores run it, keystream and all.
   void ExpectSameDecoding(const std::string& scrambled) {
-    ASSERT_EQ(DecodeWith(kernel(), scrambled), DecodeWith(scalar_kernel, scrambled))
-        << "length " << scrambled.size();
+    std::string expected(scrambled.size(), '\0');
+    Keystream keystream;
+    std::uint8_t low = 0;
+    expected.resize(
+        DecodeScalar(scrambled.data(), scrambled.size(), expected.data(), keystream, low));
+    ASSERT_EQ(DecodeWith(kernel(), scrambled), expected) << "length " << scrambled.size();
   }
 };
 

@@ -62,17 +62,21 @@ long PeakKiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool single = argc > 1 && (std::strcmp(argv[1], "stream") == 0 || std::strcmp(argv[1], "memory") == 0);
+  const bool single =
+      argc > 1 && (std::strcmp(argv[1], "stream") == 0 || std::strcmp(argv[1], "memory") == 0);
   const int size_arg = single ? 2 : 1;
   const std::size_t mib = argc > size_arg ? std::strtoul(argv[size_arg], nullptr, 10) : 64;
   const std::string text = Text(mib << 20);
 
   if (single) {
     const long before = PeakKiB();
-    const Result result = std::strcmp(argv[1], "stream") == 0 ? ThroughStreams(text) : ThroughMemory(text);
-    std::printf("%s: %zu MiB text, %zu characters scrambled, round trip %s, peak %ld MiB (text alone %ld MiB)\n",
-                argv[1], mib, result.scrambled.size(), result.plain == text ? "ok" : "BROKEN",
-                PeakKiB() / 1024, before / 1024);
+    const Result result =
+        std::strcmp(argv[1], "stream") == 0 ? ThroughStreams(text) : ThroughMemory(text);
+    std::printf(
+        "%s: %zu MiB text, %zu characters scrambled, round trip %s, peak %ld MiB (text alone %ld "
+        "MiB)\n",
+        argv[1], mib, result.scrambled.size(), result.plain == text ? "ok" : "BROKEN",
+        PeakKiB() / 1024, before / 1024);
     return result.plain == text ? 0 : 1;
   }
   const Result streams = ThroughStreams(text);

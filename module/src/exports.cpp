@@ -61,18 +61,16 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::Crypto crypto;
     const std::size_t m = std::strlen(in);
-    // The decoded bytes go out only up to their first NUL, so that `out`
-    // takes nothing more than the result and one NUL. Decoding works from a
-    // copy of the input where `in` and `out` overlap.
+    // Unit values are gathered in working memory, then deciphered into `out`
+    // up to the first NUL they yield: `out` takes the result and one NUL and
+    // nothing more. Where `in` and `out` overlap, decoding works from a copy.
     const bool overlap = Overlap(in, m, out, m + 1);
     Scratch scratch(overlap ? 2 * m : m);
-    auto* decoded = reinterpret_cast<unsigned char*>(scratch.data());
+    auto* units = reinterpret_cast<unsigned char*>(scratch.data());
     if (overlap) in = static_cast<const char*>(std::memcpy(scratch.data() + m, in, m));
-    std::size_t length = Vornak::detail::ActiveKernel().decode(in, m, decoded);
-    if (const void* nul = std::memchr(decoded, '\0', length)) {
-      length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - decoded);
-    }
-    std::memcpy(out, decoded, length);
+    const std::size_t count = Vornak::detail::ActiveKernel().decode_units(in, m, units);
+    const std::size_t length =
+        Vornak::detail::Decipher(units, count, reinterpret_cast<unsigned char*>(out), true);
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';

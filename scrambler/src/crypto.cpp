@@ -67,8 +67,8 @@ std::string Crypto::Encode(std::string text) const {
 
 std::string Crypto::Decode(std::string text) const {
   std::string result(text.size(), '\0');
-  result.resize(detail::ActiveKernel().decode(text.data(), text.size(),
-                                              reinterpret_cast<unsigned char*>(result.data())));
+  result.resize(detail::DecodeWithKernel(detail::ActiveKernel(), text.data(), text.size(),
+                                         reinterpret_cast<unsigned char*>(result.data())));
   return result;
 }
 

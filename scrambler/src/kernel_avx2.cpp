@@ -201,8 +201,8 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
   return static_cast<std::size_t>(o - out);
 }
 
-// Units are gathered first and deciphered in one pass at the end.
-std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
+// The values of the units; the caller deciphers them in a pass of its own.
+std::size_t DecodeUnits(const char* in, std::size_t m, unsigned char* out) {
   constexpr std::size_t kBlock = 64;
   std::size_t i = 0;
   unsigned char* o = out;
@@ -238,13 +238,11 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out) {
     CopySmall(o, units, static_cast<std::size_t>(u - units));
     o += u - units;
   }
-  const auto length = static_cast<std::size_t>(o - out);
-  ApplyKeystream(out, length);
-  return length;
+  return static_cast<std::size_t>(o - out);
 }
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Encode, Decode};
+extern const Kernel avx2_kernel = {"avx2", Encode, DecodeUnits};
 
 }  // namespace Vornak::detail

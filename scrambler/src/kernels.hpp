@@ -19,12 +19,25 @@ struct Kernel {
   // result is written but its first byte. Returns the length of the result.
   std::size_t (*encode)(const unsigned char* in, std::size_t n, char* out,
                         GeneratorState& generator);
-  // Decodes the m characters of `in` as a whole text into `out`, which must
-  // hold m bytes and must not overlap `in`. Nothing past the result is
-  // written. Returns the length of the result. The symbol table must be
-  // filled.
-  std::size_t (*decode)(const char* in, std::size_t m, unsigned char* out);
+  // Decodes the m characters of `in` as a whole text into the values of its
+  // units, not yet deciphered (see Decipher), in `out`, which must hold m
+  // bytes and must not overlap `in`. Nothing past the result is written.
+  // Returns the number of units. The symbol table must be filled.
+  std::size_t (*decode_units)(const char* in, std::size_t m, unsigned char* out);
 };
+
+// XORs `count` unit values (of a text's start) with the keystream into `out`,
+// which may be `units` itself. With stop_at_nul, stops before the first byte
+// that comes out 0 and writes nothing from there on. Returns the bytes
+// written.
+std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
+                     bool stop_at_nul);
+
+// A whole decode with `kernel`: units, then deciphered in place.
+inline std::size_t DecodeWithKernel(const Kernel& kernel, const char* in, std::size_t m,
+                                    unsigned char* out) {
+  return Decipher(out, kernel.decode_units(in, m, out), out, false);
+}
 
 extern const Kernel scalar_kernel;
 
