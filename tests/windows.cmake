@@ -22,6 +22,10 @@ target_link_libraries(vornak_windows_host_test PRIVATE vornak_warnings)
 add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
+add_executable(vornak_windows_generator_test windows_generator_test.cpp)
+target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_internals vornak_warnings)
+add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
+
 # Linux and Windows builds made with the same settings read each other's
 # texts. The native side comes from the release preset's build.
 set(VORNAK_NATIVE_CROSSCHECK "${PROJECT_SOURCE_DIR}/build/release/tests/vornak_crosscheck"
@@ -33,7 +37,7 @@ add_test(NAME CrossPlatform.EachDecodesTheOther
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
 set_tests_properties(CrossPlatform.EachDecodesTheOther PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 
-set_tests_properties(WindowsHost CrossPlatform.EachDecodesTheOther PROPERTIES
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 
 add_test(NAME Module.ExportsImportsAndVersion
