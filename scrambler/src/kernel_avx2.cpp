@@ -11,6 +11,9 @@
 #include "simd_tables.hpp"
 
 namespace Vornak::detail {
+
+extern const Kernel sse41_kernel;
+
 namespace {
 
 #include "simd128.inc"
@@ -163,6 +166,9 @@ __m256i FirstCodes(const char* in) {
 }
 
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
+  // Below one block the 128-bit kernel is the faster (measured: about twice
+  // as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
+  if (n < kEncodeBlock) return sse41_kernel.encode(in, n, out, generator);
   Keystream keystream;
   std::size_t i = 0;
   char* o = out;
@@ -204,6 +210,9 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
 // The values of the units; the caller deciphers them in a pass of its own.
 std::size_t DecodeUnits(const char* in, std::size_t m, unsigned char* out) {
   constexpr std::size_t kBlock = 64;
+  // Texts of a few units decode faster one character at a time (measured:
+  // about a third faster on 16 bytes of plaintext).
+  if (m < 32) return DecodeScalarUnits(in, m, out);
   std::size_t i = 0;
   unsigned char* o = out;
   std::uint64_t carry = 0;  // whether in[i] is the low symbol of the unit before

@@ -159,6 +159,8 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorS
 // The values of the units; the caller deciphers them in a pass of its own.
 std::size_t DecodeUnits(const char* in, std::size_t m, unsigned char* out) {
   constexpr std::size_t kBlock = 64;
+  // Texts of a few units decode faster one character at a time.
+  if (m < 32) return DecodeScalarUnits(in, m, out);
   std::size_t i = 0;
   unsigned char* o = out;
   std::uint64_t carry = 0;  // whether in[i] is the low symbol of the unit before
