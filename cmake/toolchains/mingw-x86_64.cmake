@@ -1,18 +1,3 @@
-# Cross-compiles for x86_64 Windows with Debian's MinGW-w64 compilers (win32
-# thread model) and runs the test programs under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(triplet x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${triplet}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${triplet}-g++-win32)
-set(CMAKE_RC_COMPILER ${triplet}-windres)
-set(CMAKE_DLLTOOL ${triplet}-dlltool)
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(VORNAK_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNAK_WINE})
+# x86_64 Windows with MinGW-w64; see mingw.cmake.
+set(VORNAK_MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -160,98 +160,23 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, st
 
 constexpr std::size_t kEncodeBlock = 32;
 constexpr std::size_t kDecodeAhead = 32;  // characters read after a block
+constexpr std::size_t kLastBlock = 32;
 
 __m256i FirstCodes(const char* in) {
   return Codes(Load(in));
 }
 
+#include "kernel_loops.inc"
+
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
   // Below one block the 128-bit kernel is the faster (measured: about twice
   // as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
   if (n < kEncodeBlock) return sse41_kernel.encode(in, n, out, generator);
-  Keystream keystream;
-  std::size_t i = 0;
-  char* o = out;
-  // Blocks take draws in pairs: begin at an even draw.
-  if ((generator.index & 1) && n > 0) {
-    o += EncodeScalar(in, 1, o, generator, keystream);
-    i = 1;
-  }
-  PairLanes pairs(generator.seed, generator.index);
-  unsigned escaped;
-  // Stop with 8 bytes or more to go: their units overwrite what the last
-  // store put past the end of its own.
-  for (; n - i >= kEncodeBlock + 8; i += kEncodeBlock) {
-    o = EncodeBlock(in + i, o, keystream.index(), pairs, escaped);
-    pairs.Advance();
-    generator.index += kEncodeBlock;
-    keystream.Skip(kEncodeBlock);
-  }
-  // The rest through padded copies, so that nothing outside the buffers is
-  // read, and nothing past the result written.
-  while (i < n) {
-    const std::size_t chunk = std::min(n - i, kEncodeBlock);
-    unsigned char block[kEncodeBlock] = {};
-    CopySmall(block, in + i, chunk);
-    char units[2 * kEncodeBlock + 8];
-    EncodeBlock(block, units, keystream.index(), pairs, escaped);
-    pairs.Advance();  // only the last chunk may be shorter
-    const std::size_t length =
-        chunk + static_cast<std::size_t>(__builtin_popcountll(escaped & ((1ull << chunk) - 1)));
-    CopySmall(o, units, length);
-    o += length;
-    i += chunk;
-    generator.index += chunk;
-    keystream.Skip(chunk);
-  }
-  return static_cast<std::size_t>(o - out);
-}
-
-// The values of the units; the caller deciphers them in a pass of its own.
-std::size_t DecodeUnits(const char* in, std::size_t m, unsigned char* out) {
-  constexpr std::size_t kBlock = 64;
-  // Texts of a few units decode faster one character at a time (measured:
-  // about a third faster on 16 bytes of plaintext).
-  if (m < 32) return DecodeScalarUnits(in, m, out);
-  std::size_t i = 0;
-  unsigned char* o = out;
-  std::uint64_t carry = 0;  // whether in[i] is the low symbol of the unit before
-  // Stop with 16 characters or more to go, whose units overwrite what the
-  // last store put past the end of its own.
-  if (m >= kBlock + kDecodeAhead + 16) {
-    auto codes = FirstCodes(in);
-    for (; m - i >= kBlock + kDecodeAhead + 16; i += kBlock) {
-      o = DecodeBlock(in + i, codes, carry, ~0ull, o);
-    }
-  }
-  // The rest, fewer than 2 blocks, through a padded copy. The character after
-  // the end stands in for the low symbol that a final escape symbol lacks: it
-  // is the one before that escape symbol, or none for a lone one.
-  const std::size_t rest = m - i;
-  if (rest > 0) {
-    char block[2 * kBlock + kDecodeAhead + 1] = {};
-    CopySmall(block, in + i, rest);
-    block[rest] = m >= 2 ? in[m - 2] : '\0';
-    unsigned char units[2 * kBlock + 8];
-    unsigned char* u = units;
-    __m256i codes;
-    for (std::size_t j = 0; j < rest; j += kBlock) {
-      const std::uint64_t valid = rest - j >= kBlock ? ~0ull : (1ull << (rest - j)) - 1;
-      if (rest - j < 32) {
-        u = DecodeLast(block + j, carry, valid, u);
-        break;
-      }
-      if (j == 0) codes = FirstCodes(block);
-      u = DecodeBlock(block + j, codes, carry, valid, u);
-    }
-    CopySmall(o, units, static_cast<std::size_t>(u - units));
-    o += u - units;
-  }
-  return static_cast<std::size_t>(o - out);
+  return EncodeBlocks(in, n, out, generator);
 }
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Encode, DecodeUnits};
+extern const Kernel avx2_kernel = {"avx2", Encode, DecodeBlocks};
 
 }  // namespace Vornak::detail
