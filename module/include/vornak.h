@@ -8,8 +8,8 @@
  * result into `out`, a buffer allocated by the caller. They allocate nothing
  * that the caller sees, report nothing and never fail on their input; the
  * caller is responsible for valid pointers and a large enough `out`. `in` and
- * `out` may be the same buffer or overlap in any way, since `in` is read in
- * full before `out` is written. Exactly the result and one NUL are written:
+ * `out` may be the same buffer or overlap in any way: the result is as if `in`
+ * were read in full before `out` is written. Exactly the result and one NUL are written:
  * the bytes of `out` after that NUL keep their values. Any thread may call
  * either function at any time; no set-up call is needed.
  */

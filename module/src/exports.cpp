@@ -1,6 +1,6 @@
-// The two exported functions: copy the input in, run the cipher, copy the
-// result out. No C++ exception may leave them; when memory runs out the
-// caller gets the empty string.
+// The two exported functions, around the cipher's kernels. Each works as if
+// `in` were read in full before `out` is written, so the two may overlap. No C++ exception may
+// leave them; when memory runs out the caller gets the empty string.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -61,13 +61,11 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::Crypto crypto;
     const std::size_t m = std::strlen(in);
-    // Unit values are gathered in working memory, then deciphered into `out`
-    // up to the first NUL they yield: `out` takes the result and one NUL and
-    // nothing more. Where `in` and `out` overlap, decoding works from a copy.
-    const bool overlap = Overlap(in, m, out, m + 1);
-    Scratch scratch(overlap ? 2 * m : m);
+    // Unit values are gathered in working memory, which also lets `in` and
+    // `out` overlap, then deciphered into `out` up to the first NUL they
+    // yield: `out` takes the result and one NUL and nothing more.
+    Scratch scratch(m);
     auto* units = reinterpret_cast<unsigned char*>(scratch.data());
-    if (overlap) in = static_cast<const char*>(std::memcpy(scratch.data() + m, in, m));
     const std::size_t count = Vornak::detail::ActiveKernel().decode_units(in, m, units);
     const std::size_t length =
         Vornak::detail::Decipher(units, count, reinterpret_cast<unsigned char*>(out), true);
