@@ -5,8 +5,8 @@
 // A Source offers Length() (its whole size; reading then starts from its
 // beginning), Read(unsigned char&), false when nothing is left, and
 // ReadIf(bool, unsigned char&), a Read only when asked. A Sink offers
-// PutUnit(escaped, escape, symbol): the symbol, after the escape symbol when
-// escaped.
+// PutUnit(escaped, escape, symbol), the symbol after the escape symbol when
+// escaped, for encoding, and Put(char) for decoding.
 #ifndef VORNAK_CORE_HPP
 #define VORNAK_CORE_HPP
 

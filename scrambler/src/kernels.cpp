@@ -35,7 +35,7 @@ std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned cha
   std::size_t i = 0;
 #if defined(__SSE2__)
   // 16 at a time while no byte comes out 0 (or 0 is allowed).
-  for (; count - i >= 16 && count >= 16; i += 16) {
+  for (; count - i >= 16; i += 16) {
     const __m128i t = _mm_loadu_si128(
         reinterpret_cast<const __m128i*>(keystream_wide.data() + keystream.index()));
     const __m128i plain =
