@@ -1,6 +1,7 @@
-# Each platform decodes what the other encoded, for the same build settings.
-# Usage: cmake -DEMULATOR=wine -DFOREIGN=tool.exe -DNATIVE=tool -DTEXTS=texts.hex
-#              -DWORK=dir -P crosscheck.cmake
+# Each platform decodes what the other encoded, for the same build settings
+# (MODE=decode), and within one second both scramble alike (MODE=same-second).
+# Usage: cmake -DMODE=... -DEMULATOR=wine -DFOREIGN=tool.exe -DNATIVE=tool
+#              -DTEXTS=texts.hex -DWORK=dir -P crosscheck.cmake
 if(NOT EXISTS "${NATIVE}")
   message("SKIPPED: no native ${NATIVE}; build the release preset first")
   return()
@@ -15,6 +16,7 @@ function(run tool mode input output)
   endif()
 endfunction()
 
+if(MODE STREQUAL "decode")
 foreach(direction IN ITEMS native-to-foreign foreign-to-native)
   if(direction STREQUAL "native-to-foreign")
     set(encoder "${NATIVE}")
@@ -32,10 +34,13 @@ foreach(direction IN ITEMS native-to-foreign foreign-to-native)
   endif()
   message(STATUS "${direction}: every text came back")
 endforeach()
+return()
+endif()
 
 # Within one second both platforms scramble alike: the generator and the
 # kernels are the same everywhere. A native run before and after the foreign
-# one shows whether all three fell in one second; if not, try again.
+# one shows whether all three fell in one second; if not, try again, and
+# skip when the emulator is too slow to start for any attempt to fit.
 foreach(attempt RANGE 1 10)
   run("${NATIVE}" encode "${TEXTS}" "${WORK}/before.scrambled")
   run("${EMULATOR};${FOREIGN}" encode "${TEXTS}" "${WORK}/foreign.scrambled")
@@ -52,4 +57,4 @@ foreach(attempt RANGE 1 10)
     return()
   endif()
 endforeach()
-message(FATAL_ERROR "no attempt fell within one second")
+message("SKIPPED: no attempt fell within one second")

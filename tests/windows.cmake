@@ -30,14 +30,22 @@ add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_t
 # texts. The native side comes from the release preset's build.
 set(VORNAK_NATIVE_CROSSCHECK "${PROJECT_SOURCE_DIR}/build/release/tests/vornak_crosscheck"
     CACHE FILEPATH "The Linux build's vornak_crosscheck, for the cross-platform check")
-add_test(NAME CrossPlatform.EachDecodesTheOther
-         COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
-                 -DFOREIGN=$<TARGET_FILE:vornak_crosscheck> -DNATIVE=${VORNAK_NATIVE_CROSSCHECK}
-                 -DTEXTS=${CMAKE_CURRENT_SOURCE_DIR}/crosscheck_texts.hex
-                 -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
-set_tests_properties(CrossPlatform.EachDecodesTheOther PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
+foreach(mode IN ITEMS decode same-second)
+  if(mode STREQUAL "decode")
+    set(name CrossPlatform.EachDecodesTheOther)
+  else()
+    set(name CrossPlatform.SameSecondAlike)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
+                   -DFOREIGN=$<TARGET_FILE:vornak_crosscheck> -DNATIVE=${VORNAK_NATIVE_CROSSCHECK}
+                   -DTEXTS=${CMAKE_CURRENT_SOURCE_DIR}/crosscheck_texts.hex
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
+endforeach()
 
-set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther PROPERTIES
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther
+                     CrossPlatform.SameSecondAlike PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 
 add_test(NAME Module.ExportsImportsAndVersion
