@@ -141,7 +141,7 @@ void KernelEncode(benchmark::State& state, const Vornak::detail::Kernel* kernel)
 void KernelDecode(benchmark::State& state, const Vornak::detail::Kernel* kernel) {
   const std::string text = Plaintext(Corpus(state.range(0)), state.range(1));
   const std::string scrambled = Vornak::Crypto().Encode(text);
-  std::vector<unsigned char> out(scrambled.size());
+  std::vector<unsigned char> out(scrambled.size() + Vornak::detail::kDecodeSlack);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         Vornak::detail::DecodeWithKernel(*kernel, scrambled.data(), scrambled.size(), out.data()));

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(out.str() == plain);
 
   for (const Vornak::detail::Kernel* kernel : Vornak::detail::SupportedKernels()) {
-    std::vector<unsigned char> bytes(size);  // exactly as long as allowed
+    std::vector<unsigned char> bytes(size + Vornak::detail::kDecodeSlack);  // as long as allowed
     const std::size_t length =
         Vornak::detail::DecodeWithKernel(*kernel, text.data(), size, bytes.data());
     FUZZ_CHECK(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)) ==

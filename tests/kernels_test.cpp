@@ -29,13 +29,14 @@ Encoded EncodeWith(const Kernel& kernel, const std::string& plain, GeneratorStat
 }
 
 std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
-  // Exactly as long as the input, so that a write past it is caught by the
+  // Exactly as long as allowed, so that a write past it is caught by the
   // sanitizers; filled so that a missing write shows.
-  std::vector<unsigned char> out(scrambled.size() + 1, 0xA5);
+  const std::size_t allowed = scrambled.size() + kDecodeSlack;
+  std::vector<unsigned char> out(allowed + 1, 0xA5);
   const std::size_t length =
       DecodeWithKernel(kernel, scrambled.data(), scrambled.size(), out.data());
   EXPECT_LE(length, scrambled.size());
-  EXPECT_EQ(out[scrambled.size()], 0xA5) << "wrote past the end";
+  EXPECT_EQ(out[allowed], 0xA5) << "wrote past the end";
   return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
@@ -123,15 +124,18 @@ TEST_P(Kernels, DecodeEveryLength) {
 }
 
 TEST_P(Kernels, DecodeEveryCharacterAtEveryPosition) {
+  // Short texts take a path of their own below 32 characters.
   std::mt19937 random(4);
-  std::string text = RandomScrambled(random, 200);
-  for (std::size_t p = 0; p < text.size(); ++p) {
-    const char original = text[p];
-    for (int value = 0; value < 256; ++value) {
-      text[p] = static_cast<char>(value);
-      ExpectSameDecoding(text);
+  for (std::size_t length : {16u, 31u, 200u}) {
+    std::string text = RandomScrambled(random, length);
+    for (std::size_t p = 0; p < text.size(); ++p) {
+      const char original = text[p];
+      for (int value = 0; value < 256; ++value) {
+        text[p] = static_cast<char>(value);
+        ExpectSameDecoding(text);
+      }
+      text[p] = original;
     }
-    text[p] = original;
   }
 }
 

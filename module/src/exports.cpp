@@ -25,7 +25,7 @@ class Scratch {
   char* data() { return data_; }
 
  private:
-  char local_[1024];
+  char local_[1024 + Vornak::detail::kDecodeSlack];
   std::unique_ptr<char[]> heap_;
   char* data_ = local_;
 };
@@ -64,7 +64,7 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
     // Unit values are gathered in working memory, which also lets `in` and
     // `out` overlap, then deciphered into `out` up to the first NUL they
     // yield: `out` takes the result and one NUL and nothing more.
-    Scratch scratch(m);
+    Scratch scratch(m + Vornak::detail::kDecodeSlack);
     auto* units = reinterpret_cast<unsigned char*>(scratch.data());
     const std::size_t count = Vornak::detail::ActiveKernel().decode_units(in, m, units);
     const std::size_t length =

@@ -66,7 +66,7 @@ std::string Crypto::Encode(std::string text) const {
 }
 
 std::string Crypto::Decode(std::string text) const {
-  std::string result(text.size(), '\0');
+  std::string result(text.size() + detail::kDecodeSlack, '\0');
   result.resize(detail::DecodeWithKernel(detail::ActiveKernel(), text.data(), text.size(),
                                          reinterpret_cast<unsigned char*>(result.data())));
   return result;

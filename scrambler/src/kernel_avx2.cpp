@@ -166,6 +166,11 @@ __m256i FirstCodes(const char* in) {
   return Codes(Load(in));
 }
 
+// The 128-bit kernel's way is the faster below 32 characters.
+std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
+  return sse41_kernel.decode_units(in, m, out);
+}
+
 #include "kernel_loops.inc"
 
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {

@@ -126,6 +126,50 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, st
   __m128i codes = FirstCodes(in);
   return DecodeBlock(in, codes, carry, valid, out);
 }
+// Texts of 16 to 31 characters, straight from the caller's buffer: the first
+// 16 as loaded, the rest from a load that ends where the text ends, moved to
+// the front. The character after the text stands in for the low symbol a
+// final escape symbol lacks: the one before that escape symbol.
+inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = [] {
+  std::array<std::array<std::uint8_t, 16>, 16> rows{};
+  for (int r = 0; r < 16; ++r) {
+    for (int k = 0; k < 16; ++k) rows[r][k] = static_cast<std::uint8_t>(k < r ? k + 16 - r : 0x80);
+  }
+  return rows;
+}();
+
+std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
+  if (m < 16) return DecodeScalarUnits(in, m, out);
+  const auto r = static_cast<int>(m - 16);
+  const __m128i lane_after =
+      _mm_cmpeq_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                     _mm_set1_epi8(static_cast<char>(r)));
+  const __m128i rest =
+      _mm_or_si128(_mm_shuffle_epi8(Load(in + m - 16), Load(rest_to_front[r].data())),
+                   _mm_and_si128(_mm_set1_epi8(in[m - 2]), lane_after));
+  const __m128i codes[2] = {Codes(Load(in)), Codes(rest)};
+  __m128i plain[2];
+  std::uint64_t escapes = 0;
+  for (int k = 0; k < 2; ++k) {
+    plain[k] = _mm_cmpeq_epi8(_mm_and_si128(codes[k], _mm_set1_epi8(static_cast<char>(0xC0))),
+                              _mm_setzero_si128());
+    escapes |= static_cast<std::uint64_t>(~_mm_movemask_epi8(plain[k]) & 0xFFFF) << (16 * k);
+  }
+  std::uint64_t carry = 0;
+  const std::uint64_t starts = ~LowSymbols(escapes, carry) & ((1ull << m) - 1);
+  const __m128i following[2] = {_mm_alignr_epi8(codes[1], codes[0], 1),
+                                _mm_srli_si128(codes[1], 1)};
+  unsigned char* o = out;
+  for (int k = 0; k < 2; ++k) {
+    const __m128i low = _mm_andnot_si128(plain[k], _mm_and_si128(following[k], _mm_set1_epi8(63)));
+    const __m128i units = _mm_add_epi8(codes[k], low);
+    const auto lane_starts = static_cast<unsigned>(starts >> (16 * k));
+    o = PutUnits(o, units, lane_starts & 0xFF);
+    o = PutUnits(o, _mm_srli_si128(units, 8), (lane_starts >> 8) & 0xFF);
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
 #include "kernel_loops.inc"
 
 }  // namespace

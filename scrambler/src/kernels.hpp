@@ -12,6 +12,10 @@
 
 namespace Vornak::detail {
 
+// Room that decode_units may write past its result: vector stores of 8 bytes
+// that end beyond the last unit.
+inline constexpr std::size_t kDecodeSlack = 16;
+
 struct Kernel {
   const char* name;
   // Encodes the n bytes of `in` as a whole text, with draws from `generator`
@@ -20,9 +24,10 @@ struct Kernel {
   std::size_t (*encode)(const unsigned char* in, std::size_t n, char* out,
                         GeneratorState& generator);
   // Decodes the m characters of `in` as a whole text into the values of its
-  // units, not yet deciphered (see Decipher), in `out`, which must hold m
-  // bytes and must not overlap `in`. Nothing past the result is written.
-  // Returns the number of units. The symbol table must be filled.
+  // units, not yet deciphered (see Decipher), in `out`, which must hold
+  // m + kDecodeSlack bytes and must not overlap `in`. Past the result, what
+  // the slack holds may be overwritten. Returns the number of units. The
+  // symbol table must be filled.
   std::size_t (*decode_units)(const char* in, std::size_t m, unsigned char* out);
 };
 
@@ -33,7 +38,8 @@ struct Kernel {
 std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
                      bool stop_at_nul);
 
-// A whole decode with `kernel`: units, then deciphered in place.
+// A whole decode with `kernel`: units, then deciphered in place. `out` must
+// hold m + kDecodeSlack bytes.
 inline std::size_t DecodeWithKernel(const Kernel& kernel, const char* in, std::size_t m,
                                     unsigned char* out) {
   return Decipher(out, kernel.decode_units(in, m, out), out, false);
