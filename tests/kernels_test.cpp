@@ -22,9 +22,14 @@ struct Encoded {
 };
 
 Encoded EncodeWith(const Kernel& kernel, const std::string& plain, GeneratorState generator) {
-  std::vector<char> out(2 * plain.size() + 1);
+  // As long as allowed, and filled, so that a write past the result shows:
+  // only the first byte after it may change.
+  std::vector<char> out(2 * plain.size() + 1, '\x5A');
   const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(plain.data()),
                                            plain.size(), out.data(), generator);
+  for (std::size_t i = length + 1; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], '\x5A') << "wrote past the result at " << i << " of " << length;
+  }
   return {std::string(out.data(), length), generator.index};
 }
 
@@ -104,15 +109,18 @@ TEST_P(Kernels, EncodeEveryLengthAndStartingDraw) {
 }
 
 TEST_P(Kernels, EncodeEveryByteValueAtEveryPosition) {
+  // Short texts take a path of their own below 24 bytes.
   std::mt19937 random(2);
-  std::string plain = RandomBytes(random, 200);
-  for (std::size_t p = 0; p < plain.size(); ++p) {
-    const char original = plain[p];
-    for (int value = 0; value < 256; ++value) {
-      plain[p] = static_cast<char>(value);
-      ExpectSameEncoding(plain, {12345, 0});
+  for (std::size_t length : {7u, 16u, 23u, 200u}) {
+    std::string plain = RandomBytes(random, length);
+    for (std::size_t p = 0; p < plain.size(); ++p) {
+      const char original = plain[p];
+      for (int value = 0; value < 256; ++value) {
+        plain[p] = static_cast<char>(value);
+        ExpectSameEncoding(plain, {12345, 0});
+      }
+      plain[p] = original;
     }
-    plain[p] = original;
   }
 }
 

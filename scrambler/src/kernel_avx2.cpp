@@ -166,6 +166,13 @@ __m256i FirstCodes(const char* in) {
   return Codes(Load(in));
 }
 
+// The 128-bit kernel is the faster below a block and a half (measured: about
+// twice as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
+std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
+                        GeneratorState& generator) {
+  return sse41_kernel.encode(in, n, out, generator);
+}
+
 // The 128-bit kernel's way is the faster below 32 characters.
 std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
   return sse41_kernel.decode_units(in, m, out);
@@ -173,15 +180,8 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
 
 #include "kernel_loops.inc"
 
-std::size_t Encode(const unsigned char* in, std::size_t n, char* out, GeneratorState& generator) {
-  // Below one block the 128-bit kernel is the faster (measured: about twice
-  // as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
-  if (n < kEncodeBlock) return sse41_kernel.encode(in, n, out, generator);
-  return EncodeBlocks(in, n, out, generator);
-}
-
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Encode, DecodeBlocks};
+extern const Kernel avx2_kernel = {"avx2", EncodeBlocks, DecodeBlocks};
 
 }  // namespace Vornak::detail

@@ -65,21 +65,31 @@ VORNAK_INLINE __m128i Codes(__m128i chars) {
   return codes;
 }
 
-// Encodes the 16 bytes at `in`, the first at keystream index `key` and at
-// the draws of `pairs`, into `out`, which takes 40 bytes. Returns the end of
-// the units; `escaped` gets the bytes that needed an escape.
-VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
-                                const PairLanes& pairs, unsigned& escaped) {
-  const __m128i b = _mm_xor_si128(Load(in), Load(keystream_wide.data() + key));
+// The (escape, symbol) pairs of the 16 bytes `x`, the first at keystream
+// index `key` and at the draws of `pairs`: those of bytes 0..7 in pairs_of[0],
+// of 8..15 in pairs_of[1]. Returns the bytes that need an escape.
+VORNAK_INLINE unsigned EncodePairs(__m128i x, std::size_t key, const PairLanes& pairs,
+                                   __m128i (&pairs_of)[2]) {
+  const __m128i b = _mm_xor_si128(x, Load(keystream_wide.data() + key));
   const __m128i slot = _mm_and_si128(_mm_srli_epi16(b, 6), _mm_set1_epi8(3));
   // (slot - 1) * 5 + group; negative, so shuffled to 0, where slot is 0.
   const __m128i index = _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(slot, 2), slot),
                                      _mm_add_epi8(Draws(pairs), _mm_set1_epi8(-5)));
   const __m128i escapes = _mm_shuffle_epi8(Load(escape_row.data()), index);
   const __m128i symbols = Symbols(_mm_and_si128(b, _mm_set1_epi8(63)));
-  escaped = ~_mm_movemask_epi8(_mm_cmpeq_epi8(slot, _mm_setzero_si128())) & 0xFFFF;
-  out = PutPairs(out, _mm_unpacklo_epi8(escapes, symbols), escaped & 0xFF);
-  return PutPairs(out, _mm_unpackhi_epi8(escapes, symbols), escaped >> 8);
+  pairs_of[0] = _mm_unpacklo_epi8(escapes, symbols);
+  pairs_of[1] = _mm_unpackhi_epi8(escapes, symbols);
+  return ~_mm_movemask_epi8(_mm_cmpeq_epi8(slot, _mm_setzero_si128())) & 0xFFFF;
+}
+
+// Encodes the 16 bytes at `in` into `out`, which takes 40 bytes. Returns the
+// end of the units; `escaped` gets the bytes that needed an escape.
+VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
+                                const PairLanes& pairs, unsigned& escaped) {
+  __m128i pairs_of[2];
+  escaped = EncodePairs(Load(in), key, pairs, pairs_of);
+  out = PutPairs(out, pairs_of[0], escaped & 0xFF);
+  return PutPairs(out, pairs_of[1], escaped >> 8);
 }
 
 // Decodes the 64 characters at `in` (reading 16 more), writing the units that
@@ -128,8 +138,11 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, st
 }
 // Texts of 16 to 31 characters, straight from the caller's buffer: the first
 // 16 as loaded, the rest from a load that ends where the text ends, moved to
-// the front. The character after the text stands in for the low symbol a
-// final escape symbol lacks: the one before that escape symbol.
+// the front (rest_to_front). The character after the text stands in for the
+// low symbol a final escape symbol lacks: the one before that escape symbol.
+
+// For a load of 16 bytes that ends where a text ends: row r moves its last r
+// bytes to the front and clears the others.
 inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = [] {
   std::array<std::array<std::uint8_t, 16>, 16> rows{};
   for (int r = 0; r < 16; ++r) {
@@ -137,6 +150,74 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = []
   }
   return rows;
 }();
+
+alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
+  std::array<std::uint8_t, 32> indices{};
+  for (int k = 0; k < 32; ++k) indices[k] = static_cast<std::uint8_t>(k);
+  return indices;
+}();
+
+// Stores the first `length` (at most 16) bytes of `v` at `out` and nothing
+// else, in two overlapping stores.
+VORNAK_INLINE void StoreExact(char* out, __m128i v, std::size_t length) {
+  if (length >= 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+    const __m128i last = _mm_shuffle_epi8(v, Load(byte_indices.data() + length - 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length - 8), last);
+  } else if (length >= 4) {
+    const int first = _mm_cvtsi128_si32(v);
+    const int last = _mm_cvtsi128_si32(_mm_shuffle_epi8(v, Load(byte_indices.data() + length - 4)));
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + length - 4, &last, 4);
+  } else {
+    const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    for (std::size_t k = 0; k < length; ++k) out[k] = static_cast<char>(bytes >> (8 * k));
+  }
+}
+
+// Texts of fewer than 24 bytes: straight from the caller's buffer where it
+// holds 16 bytes or more (see rest_to_front), and straight into `out` with
+// stores of exactly the units' length.
+std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
+                        GeneratorState& generator) {
+  Keystream keystream;
+  std::size_t i = 0;
+  char* o = out;
+  if ((generator.index & 1) && n > 0) {
+    o += EncodeScalar(in, 1, o, generator, keystream);
+    i = 1;
+  }
+  PairLanes pairs(generator.seed, generator.index);
+  while (i < n) {
+    const std::size_t chunk = std::min<std::size_t>(n - i, 16);
+    __m128i x;
+    if (chunk == 16) {
+      x = Load(in + i);
+    } else if (n >= 16) {
+      x = _mm_shuffle_epi8(Load(in + n - 16), Load(rest_to_front[chunk].data()));
+    } else {
+      unsigned char block[16] = {};
+      CopySmall(block, in + i, chunk);
+      x = Load(block);
+    }
+    __m128i pairs_of[2];
+    const unsigned escaped =
+        EncodePairs(x, keystream.index(), pairs, pairs_of) & ((1u << chunk) - 1);
+    for (std::size_t g = 0; g < 2 && 8 * g < chunk; ++g) {
+      const unsigned group = (escaped >> (8 * g)) & 0xFF;
+      const std::size_t length =
+          std::min<std::size_t>(chunk - 8 * g, 8) + __builtin_popcount(group);
+      const __m128i order = Load(pair_compaction[group].data());
+      StoreExact(o, _mm_shuffle_epi8(pairs_of[g], order), length);
+      o += length;
+    }
+    i += chunk;
+    generator.index += chunk;
+    keystream.Skip(chunk);
+    pairs.Advance();
+  }
+  return static_cast<std::size_t>(o - out);
+}
 
 std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
   if (m < 16) return DecodeScalarUnits(in, m, out);
