@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kPairStep = 0x9E3779B9u;  // 2^32 / golden ratio
 
 constexpr std::uint32_t SeedFromTime(std::time_t seconds) {
   const auto t = static_cast<std::uint64_t>(seconds);
-  return Mix32(static_cast<std::uint32_t>(t) ^ Mix32(static_cast<std::uint32_t>(t >> 32)));
+  return Mix32(static_cast<std::uint32_t>(t) ^ static_cast<std::uint32_t>(t >> 32) * kPairStep);
 }
 
 // Half of Mix32: enough to spread a counter over the escape groups, and
