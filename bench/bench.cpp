@@ -132,8 +132,9 @@ void KernelEncode(benchmark::State& state, const Vornak::detail::Kernel* kernel)
   std::vector<char> out(2 * text.size() + 1);
   Vornak::detail::GeneratorState generator{1, 0};
   for (auto _ : state) {
+    Vornak::detail::Keystream keystream;
     benchmark::DoNotOptimize(kernel->encode(reinterpret_cast<const unsigned char*>(text.data()),
-                                            text.size(), out.data(), generator));
+                                            text.size(), out.data(), generator, keystream));
   }
   Count(state, text.size());
 }
@@ -141,10 +142,11 @@ void KernelEncode(benchmark::State& state, const Vornak::detail::Kernel* kernel)
 void KernelDecode(benchmark::State& state, const Vornak::detail::Kernel* kernel) {
   const std::string text = Plaintext(Corpus(state.range(0)), state.range(1));
   const std::string scrambled = Vornak::Crypto().Encode(text);
-  std::vector<unsigned char> out(scrambled.size() + Vornak::detail::kDecodeSlack);
+  std::vector<unsigned char> out(scrambled.size());
   for (auto _ : state) {
+    Vornak::detail::Keystream keystream;
     benchmark::DoNotOptimize(
-        Vornak::detail::DecodeWithKernel(*kernel, scrambled.data(), scrambled.size(), out.data()));
+        kernel->decode(scrambled.data(), scrambled.size(), out.data(), keystream, false));
   }
   Count(state, text.size());
 }

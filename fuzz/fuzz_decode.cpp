@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(out.str() == plain);
 
   for (const Vornak::detail::Kernel* kernel : Vornak::detail::SupportedKernels()) {
-    std::vector<unsigned char> bytes(size + Vornak::detail::kDecodeSlack);  // as long as allowed
-    const std::size_t length =
-        Vornak::detail::DecodeWithKernel(*kernel, text.data(), size, bytes.data());
+    std::vector<unsigned char> bytes(size);  // as long as allowed
+    Vornak::detail::Keystream keystream;
+    const std::size_t length = kernel->decode(text.data(), size, bytes.data(), keystream, false);
     FUZZ_CHECK(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)) ==
                plain);
   }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Vornak::detail::Kernel* kernel : Vornak::detail::SupportedKernels()) {
       Vornak::detail::GeneratorState generator{start.seed, start.index + offset};
       std::vector<char> out(2 * size + 1);
-      const std::size_t length = kernel->encode(data, size, out.data(), generator);
+      Vornak::detail::Keystream keystream;
+      const std::size_t length = kernel->encode(data, size, out.data(), generator, keystream);
       const std::string text(out.data(), length);
       FUZZ_CHECK(generator.index == start.index + offset + size);
       if (reference.empty() && kernel == &Vornak::detail::scalar_kernel) reference = text;

@@ -25,8 +25,9 @@ Encoded EncodeWith(const Kernel& kernel, const std::string& plain, GeneratorStat
   // As long as allowed, and filled, so that a write past the result shows:
   // only the first byte after it may change.
   std::vector<char> out(2 * plain.size() + 1, '\x5A');
+  Keystream keystream;
   const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(plain.data()),
-                                           plain.size(), out.data(), generator);
+                                           plain.size(), out.data(), generator, keystream);
   for (std::size_t i = length + 1; i < out.size(); ++i) {
     EXPECT_EQ(out[i], '\x5A') << "wrote past the result at " << i << " of " << length;
   }
@@ -36,10 +37,11 @@ Encoded EncodeWith(const Kernel& kernel, const std::string& plain, GeneratorStat
 std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
   // Exactly as long as allowed, so that a write past it is caught by the
   // sanitizers; filled so that a missing write shows.
-  const std::size_t allowed = scrambled.size() + kDecodeSlack;
+  const std::size_t allowed = scrambled.size();
   std::vector<unsigned char> out(allowed + 1, 0xA5);
+  Keystream keystream;
   const std::size_t length =
-      DecodeWithKernel(kernel, scrambled.data(), scrambled.size(), out.data());
+      kernel.decode(scrambled.data(), scrambled.size(), out.data(), keystream, false);
   EXPECT_LE(length, scrambled.size());
   EXPECT_EQ(out[allowed], 0xA5) << "wrote past the end";
   return std::string(reinterpret_cast<const char*>(out.data()), length);
@@ -168,6 +170,58 @@ TEST_P(Kernels, RoundTripsWithNulBytes) {
     const Encoded encoded = EncodeWith(kernel(), plain, {99, 0});
     EXPECT_EQ(DecodeWith(kernel(), encoded.text), plain);
     ExpectSameDecoding(encoded.text);
+  }
+}
+
+TEST_P(Kernels, ContinueFromAnyPosition) {
+  // A text in two stretches, the second carrying on the keystream and the
+  // draws of the first, gives what the whole text gives.
+  std::mt19937 random(6);
+  const std::string plain = RandomBytes(random, 1500);
+  const GeneratorState start{4242, 3};
+  const std::string whole = EncodeWith(scalar_kernel, plain, start).text;
+  for (std::size_t split : {1u, 11u, 133u, 134u, 395u, 400u, 1000u}) {
+    GeneratorState generator = start;
+    Keystream keystream;
+    std::string text(2 * plain.size(), '\0');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(plain.data());
+    std::size_t length = kernel().encode(bytes, split, text.data(), generator, keystream);
+    length += kernel().encode(bytes + split, plain.size() - split, text.data() + length, generator,
+                              keystream);
+    text.resize(length);
+    ASSERT_EQ(text, whole) << "split at byte " << split;
+
+    // Decoding from the unit boundary that the split made.
+    const std::size_t head = EncodeWith(scalar_kernel, plain.substr(0, split), start).text.size();
+    std::string decoded(plain.size(), '\0');
+    auto* out = reinterpret_cast<unsigned char*>(decoded.data());
+    Keystream units;
+    std::size_t count = kernel().decode(whole.data(), head, out, units, false);
+    count += kernel().decode(whole.data() + head, whole.size() - head, out + count, units, false);
+    ASSERT_EQ(decoded.substr(0, count), plain) << "split at character " << head;
+  }
+}
+
+TEST_P(Kernels, DecodeStopsBeforeTheFirstNul) {
+  // Up to the first byte that comes out 0, and nothing written from there on.
+  std::mt19937 random(7);
+  for (std::size_t length : {1u, 5u, 17u, 40u, 100u, 333u, 5000u}) {
+    std::string plain = RandomBytes(random, length);
+    for (char& c : plain) c = c == '\0' ? 'x' : c;
+    for (std::size_t nul : {std::size_t{0}, length / 2, length - 1}) {
+      std::string with_nul = plain;
+      with_nul[nul] = '\0';
+      const std::string text = EncodeWith(scalar_kernel, with_nul, {7, 0}).text;
+      std::vector<unsigned char> out(text.size(), 0xA5);
+      Keystream keystream;
+      const std::size_t count = kernel().decode(text.data(), text.size(), out.data(), keystream, true);
+      ASSERT_EQ(count, nul) << "length " << length;
+      EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count)),
+                plain.substr(0, nul));
+      for (std::size_t i = count; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0xA5) << "wrote past the stop at " << i << ", length " << length;
+      }
+    }
   }
 }
 

@@ -25,7 +25,7 @@ class Scratch {
   char* data() { return data_; }
 
  private:
-  char local_[1024 + Vornak::detail::kDecodeSlack];
+  char local_[1024];
   std::unique_ptr<char[]> heap_;
   char* data_ = local_;
 };
@@ -48,9 +48,10 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
     Scratch copy(overlap ? n : 0);
     if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, n));
     Vornak::detail::ThreadGenerator generator;
+    Vornak::detail::Keystream keystream;
     // A scrambled text holds no NUL, so all of it goes out.
     const std::size_t length = Vornak::detail::ActiveKernel().encode(
-        reinterpret_cast<const unsigned char*>(in), n, out, generator.state());
+        reinterpret_cast<const unsigned char*>(in), n, out, generator.state(), keystream);
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';
@@ -61,14 +62,14 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::Crypto crypto;
     const std::size_t m = std::strlen(in);
-    // Unit values are gathered in working memory, which also lets `in` and
-    // `out` overlap, then deciphered into `out` up to the first NUL they
-    // yield: `out` takes the result and one NUL and nothing more.
-    Scratch scratch(m + Vornak::detail::kDecodeSlack);
-    auto* units = reinterpret_cast<unsigned char*>(scratch.data());
-    const std::size_t count = Vornak::detail::ActiveKernel().decode_units(in, m, units);
-    const std::size_t length =
-        Vornak::detail::Decipher(units, count, reinterpret_cast<unsigned char*>(out), true);
+    // The kernel writes only the result into `out`, up to the first NUL it
+    // yields; where `in` and `out` overlap, it reads a copy.
+    const bool overlap = Overlap(in, m, out, m + 1);
+    Scratch copy(overlap ? m : 0);
+    if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, m));
+    Vornak::detail::Keystream keystream;
+    const std::size_t length = Vornak::detail::ActiveKernel().decode(
+        in, m, reinterpret_cast<unsigned char*>(out), keystream, true);
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';

@@ -60,15 +60,19 @@ Crypto::Crypto() {
 std::string Crypto::Encode(std::string text) const {
   std::string result(2 * text.size(), '\0');
   detail::ThreadGenerator generator;
+  detail::Keystream keystream;
   result.resize(detail::ActiveKernel().encode(reinterpret_cast<const unsigned char*>(text.data()),
-                                              text.size(), result.data(), generator.state()));
+                                              text.size(), result.data(), generator.state(),
+                                              keystream));
   return result;
 }
 
 std::string Crypto::Decode(std::string text) const {
-  std::string result(text.size() + detail::kDecodeSlack, '\0');
-  result.resize(detail::DecodeWithKernel(detail::ActiveKernel(), text.data(), text.size(),
-                                         reinterpret_cast<unsigned char*>(result.data())));
+  std::string result(text.size(), '\0');
+  detail::Keystream keystream;
+  result.resize(detail::ActiveKernel().decode(text.data(), text.size(),
+                                              reinterpret_cast<unsigned char*>(result.data()),
+                                              keystream, false));
   return result;
 }
 

@@ -13,6 +13,7 @@
 namespace Vornak::detail {
 
 extern const Kernel sse41_kernel;
+std::size_t sse41_decode_units(const char* in, std::size_t m, unsigned char* out);
 
 namespace {
 
@@ -169,19 +170,19 @@ __m256i FirstCodes(const char* in) {
 // The 128-bit kernel is the faster below a block and a half (measured: about
 // twice as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
 std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
-                        GeneratorState& generator) {
-  return sse41_kernel.encode(in, n, out, generator);
+                        GeneratorState& generator, Keystream& keystream) {
+  return sse41_kernel.encode(in, n, out, generator, keystream);
 }
 
 // The 128-bit kernel's way is the faster below 32 characters.
 std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
-  return sse41_kernel.decode_units(in, m, out);
+  return sse41_decode_units(in, m, out);
 }
 
 #include "kernel_loops.inc"
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", EncodeBlocks, DecodeBlocks};
+extern const Kernel avx2_kernel = {"avx2", EncodeBlocks, Decode};
 
 }  // namespace Vornak::detail

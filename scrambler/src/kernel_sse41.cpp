@@ -179,8 +179,7 @@ VORNAK_INLINE void StoreExact(char* out, __m128i v, std::size_t length) {
 // holds 16 bytes or more (see rest_to_front), and straight into `out` with
 // stores of exactly the units' length.
 std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
-                        GeneratorState& generator) {
-  Keystream keystream;
+                        GeneratorState& generator, Keystream& keystream) {
   std::size_t i = 0;
   char* o = out;
   if ((generator.index & 1) && n > 0) {
@@ -255,6 +254,11 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
 
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", EncodeBlocks, DecodeBlocks};
+extern const Kernel sse41_kernel = {"sse4.1", EncodeBlocks, Decode};
+
+// For the AVX2 kernel's short texts.
+std::size_t sse41_decode_units(const char* in, std::size_t m, unsigned char* out) {
+  return GatherUnits(in, m, out);
+}
 
 }  // namespace Vornak::detail

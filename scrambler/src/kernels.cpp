@@ -1,5 +1,7 @@
 #include "kernels.hpp"
 
+#include <memory>
+
 #include "core.hpp"
 
 #if defined(__SSE2__)
@@ -16,22 +18,48 @@ extern const Kernel avx2_kernel;
 namespace {
 
 std::size_t ScalarEncode(const unsigned char* in, std::size_t n, char* out,
-                         GeneratorState& generator) {
-  Keystream keystream;
+                         GeneratorState& generator, Keystream& keystream) {
   return EncodeScalar(in, n, out, generator, keystream);
 }
 
-std::size_t ScalarDecodeUnits(const char* in, std::size_t m, unsigned char* out) {
+std::size_t ScalarUnits(const char* in, std::size_t m, unsigned char* out) {
   return DecodeScalarUnits(in, m, out);
+}
+
+std::size_t ScalarDecode(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
+                         bool stop_at_nul) {
+  if (!stop_at_nul) {
+    std::uint8_t low = 0;
+    return DecodeScalar(in, m, out, keystream, low);
+  }
+  return DecodeThroughUnits(ScalarUnits, in, m, out, keystream, true);
 }
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarEncode, ScalarDecodeUnits};
+const Kernel scalar_kernel = {"scalar", ScalarEncode, ScalarDecode};
+
+std::size_t DecodeThroughUnits(std::size_t (*units)(const char*, std::size_t, unsigned char*),
+                               const char* in, std::size_t m, unsigned char* out,
+                               Keystream& keystream, bool stop_at_nul) {
+  // Gathering may write slack past the units, and deciphering with a stop
+  // leaves units past the stop: both go to working memory then.
+  constexpr std::size_t kLocal = 256;
+  if (!stop_at_nul && m >= kLocal) {
+    return Decipher(out, units(in, m, out), out, keystream, false);
+  }
+  unsigned char local[kLocal + kDecodeSlack];
+  std::unique_ptr<unsigned char[]> heap;
+  unsigned char* scratch = local;
+  if (m > kLocal) {
+    heap.reset(new unsigned char[m + kDecodeSlack]);
+    scratch = heap.get();
+  }
+  return Decipher(scratch, units(in, m, scratch), out, keystream, stop_at_nul);
+}
 
 std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
-                     bool stop_at_nul) {
-  Keystream keystream;
+                     Keystream& keystream, bool stop_at_nul) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   // 16 at a time while no byte comes out 0 (or 0 is allowed).

@@ -9,41 +9,45 @@
 #include <vector>
 
 #include "generator.hpp"
+#include "keystream.hpp"
 
 namespace Vornak::detail {
 
-// Room that decode_units may write past its result: vector stores of 8 bytes
-// that end beyond the last unit.
+// Room that a kernel's unit gathering may write past its result: vector
+// stores of 8 bytes that end beyond the last unit.
 inline constexpr std::size_t kDecodeSlack = 16;
 
 struct Kernel {
   const char* name;
-  // Encodes the n bytes of `in` as a whole text, with draws from `generator`
-  // (which advances by n). `out` must hold 2 * n bytes; nothing past the
-  // result is written but its first byte. Returns the length of the result.
+  // Encodes the n bytes of `in`, the first at the position of `keystream` and
+  // at the draw of `generator`; both advance by n. `out` must hold 2 * n
+  // bytes; nothing past the result is written but its first byte. Returns the
+  // length of the result.
   std::size_t (*encode)(const unsigned char* in, std::size_t n, char* out,
-                        GeneratorState& generator);
-  // Decodes the m characters of `in` as a whole text into the values of its
-  // units, not yet deciphered (see Decipher), in `out`, which must hold
-  // m + kDecodeSlack bytes and must not overlap `in`. Past the result, what
-  // the slack holds may be overwritten. Returns the number of units. The
-  // symbol table must be filled.
-  std::size_t (*decode_units)(const char* in, std::size_t m, unsigned char* out);
+                        GeneratorState& generator, Keystream& keystream);
+  // Decodes the m characters of `in`, which begin a unit, into bytes
+  // deciphered from the position of `keystream` on, which advances by the
+  // units decoded. A final escape symbol takes the character before it as
+  // its low symbol (none, value 0, if it is alone). `out` must hold m bytes;
+  // nothing past the result is written. With stop_at_nul, decoding stops
+  // before the first byte that comes out 0. `in` and `out` must not overlap.
+  // Returns the bytes written. The symbol table must be filled.
+  std::size_t (*decode)(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
+                        bool stop_at_nul);
 };
 
-// XORs `count` unit values (of a text's start) with the keystream into `out`,
-// which may be `units` itself. With stop_at_nul, stops before the first byte
-// that comes out 0 and writes nothing from there on. Returns the bytes
-// written.
+// XORs `count` unit values with the keystream from its position on into
+// `out`, which may be `units` itself. With stop_at_nul, stops before the
+// first byte that comes out 0 and writes nothing from there on. Returns the
+// bytes written; the keystream advances by as many.
 std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
-                     bool stop_at_nul);
+                     Keystream& keystream, bool stop_at_nul);
 
-// A whole decode with `kernel`: units, then deciphered in place. `out` must
-// hold m + kDecodeSlack bytes.
-inline std::size_t DecodeWithKernel(const Kernel& kernel, const char* in, std::size_t m,
-                                    unsigned char* out) {
-  return Decipher(out, kernel.decode_units(in, m, out), out, false);
-}
+// A kernel's decode from its unit gathering `units` (which writes the values
+// of a whole text's units into m + kDecodeSlack bytes) and Decipher.
+std::size_t DecodeThroughUnits(std::size_t (*units)(const char*, std::size_t, unsigned char*),
+                               const char* in, std::size_t m, unsigned char* out,
+                               Keystream& keystream, bool stop_at_nul);
 
 extern const Kernel scalar_kernel;
 
