@@ -6,7 +6,8 @@
 // beginning), Read(unsigned char&), false when nothing is left, and
 // ReadIf(bool, unsigned char&), a Read only when asked. A Sink offers
 // PutUnit(escaped, escape, symbol), the symbol after the escape symbol when
-// escaped, for encoding, and Put(char) for decoding.
+// escaped, for encoding, and Put(char) for decoding, false when the sink
+// takes no more.
 #ifndef VORNAK_CORE_HPP
 #define VORNAK_CORE_HPP
 
@@ -62,7 +63,7 @@ Sink DecodeUnits(Source in, Sink out, Key& keystream_state, std::uint8_t& low_st
     const bool read = in.ReadIf(escape, low_symbol);
     if (read || !escape) low = symbol_value_table[low_symbol];
     consumed += 1 + escape;
-    out.Put(static_cast<char>((low + 64 * slot) ^ keystream.Next()));
+    if (!out.Put(static_cast<char>((low + 64 * slot) ^ keystream.Next()))) break;
   }
   keystream_state = keystream;
   low_state = low;
@@ -102,7 +103,10 @@ class MemorySource {
 class MemorySink {
  public:
   explicit MemorySink(void* data) : begin_(static_cast<char*>(data)), next_(begin_) {}
-  void Put(char c) { *next_++ = c; }
+  bool Put(char c) {
+    *next_++ = c;
+    return true;
+  }
   // Without a branch: both places are written, and the second is kept only
   // for an escape. It lies within what the unit may take, and a later unit
   // or the caller's terminator overwrites it otherwise.
@@ -121,6 +125,13 @@ class MemorySink {
   char* next_;
 };
 
+// A memory sink that takes bytes up to the first NUL, and no NUL.
+class MemorySinkToNul : public MemorySink {
+ public:
+  using MemorySink::MemorySink;
+  bool Put(char c) { return c != '\0' && MemorySink::Put(c); }
+};
+
 // The scalar forms over memory, for a stretch of a text: `keystream` and
 // `generator` stand at its first position. `out` must hold 2 * n bytes (one
 // more than the result is written to); returns the length of the result.
@@ -130,9 +141,13 @@ inline std::size_t EncodeScalar(const void* in, std::size_t n, void* out, Genera
 }
 
 // `out` must hold m bytes and may be `in` itself, since a unit is written
-// only once all its characters have been read. Returns the length.
+// only once all its characters have been read. Returns the length; with
+// stop_at_nul, up to the first byte that comes out 0.
 inline std::size_t DecodeScalar(const void* in, std::size_t m, void* out, Keystream& keystream,
-                                std::uint8_t& low) {
+                                std::uint8_t& low, bool stop_at_nul = false) {
+  if (stop_at_nul) {
+    return DecodeUnits(MemorySource(in, m), MemorySinkToNul(out), keystream, low).Written();
+  }
   return DecodeUnits(MemorySource(in, m), MemorySink(out), keystream, low).Written();
 }
 

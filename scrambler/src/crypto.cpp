@@ -36,7 +36,10 @@ class StreamSource {
 class StreamSink {
  public:
   explicit StreamSink(std::ostream& out) : out_(out) {}
-  void Put(char c) { out_.put(c); }
+  bool Put(char c) {
+    out_.put(c);
+    return true;
+  }
   void PutUnit(bool escaped, char escape, char symbol) {
     if (escaped) {
       const char unit[2] = {escape, symbol};

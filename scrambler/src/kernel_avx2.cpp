@@ -13,7 +13,6 @@
 namespace Vornak::detail {
 
 extern const Kernel sse41_kernel;
-std::size_t sse41_decode_units(const char* in, std::size_t m, unsigned char* out);
 
 namespace {
 
@@ -21,6 +20,16 @@ namespace {
 
 VORNAK_INLINE __m256i Load(const void* p) {
   return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+VORNAK_INLINE void Store(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+// Which lanes are 0, as bits.
+VORNAK_INLINE unsigned ZeroLanes(__m256i v) {
+  return static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
 }
 
 // A 16-byte table in both halves, for in-lane shuffles.
@@ -67,17 +76,35 @@ VORNAK_INLINE __m256i Symbols(__m256i v) {
   return _mm256_add_epi8(v, _mm256_shuffle_epi8(Broadcast(alphabet_run_offsets.data()), run));
 }
 
+// The code of each character, as in the SSE4.1 kernel.
 VORNAK_INLINE __m256i Codes(__m256i chars) {
-  const __m256i low = _mm256_and_si256(chars, _mm256_set1_epi8(0x0F));
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(chars, 4), _mm256_set1_epi8(0x0F));
-  __m256i codes = _mm256_setzero_si256();
-  for (int h = 2; h < 8; ++h) {
-    const __m256i row = _mm256_shuffle_epi8(Broadcast(symbol_code_nibbles[h].data()), low);
-    codes = _mm256_or_si256(
-        codes,
-        _mm256_and_si256(row, _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(h)))));
-  }
-  return codes;
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(chars, 4), nibble);
+  const __m256i low = _mm256_and_si256(chars, nibble);
+  const __m256i slot = _mm256_add_epi8(
+      low, _mm256_shuffle_epi8(Broadcast(classification.special_shift.data()), high));
+  const __m256i special = _mm256_cmpeq_epi8(
+      _mm256_shuffle_epi8(Broadcast(classification.special_chars.data()), slot), chars);
+  const __m256i special_codes = _mm256_and_si256(
+      _mm256_shuffle_epi8(Broadcast(classification.special_codes.data()), slot), special);
+  const __m256i values = _mm256_add_epi8(
+      chars, _mm256_shuffle_epi8(Broadcast(classification.row_offsets.data()), high));
+  const __m256i outside = _mm256_cmpeq_epi8(
+      _mm256_and_si256(_mm256_shuffle_epi8(Broadcast(classification.row_symbols.data()), low),
+                       _mm256_shuffle_epi8(Broadcast(classification.row_bits.data()), high)),
+      _mm256_setzero_si256());
+  return _mm256_or_si256(_mm256_andnot_si256(outside, values), special_codes);
+}
+
+VORNAK_INLINE __m256i PlainLanes(__m256i codes) {
+  return _mm256_cmpeq_epi8(_mm256_and_si256(codes, _mm256_set1_epi8(static_cast<char>(0xC0))),
+                           _mm256_setzero_si256());
+}
+
+// A unit's value: its code, plus the low symbol's value for an escape.
+VORNAK_INLINE __m256i UnitValues(__m256i codes, __m256i plain, __m256i following) {
+  return _mm256_add_epi8(
+      codes, _mm256_andnot_si256(plain, _mm256_and_si256(following, _mm256_set1_epi8(63))));
 }
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
@@ -102,61 +129,46 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
   return PutPairs(out, _mm256_extracti128_si256(high_pairs, 1), escaped >> 24);
 }
 
-// Decodes the 64 characters at `in` (reading 32 more), writing the units that
-// begin at a bit of `valid`. `codes_ahead` holds the codes of the first 32 on
-// entry and of the 32 after the block on exit.
-VORNAK_INLINE unsigned char* DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64_t& carry,
-                                         std::uint64_t valid, unsigned char* out) {
+// Decodes the 64 characters at `in` (reading 32 more): the units that begin
+// at a bit of `valid` go to `out` (see PutBlockUnits). `codes_ahead` holds the
+// codes of the first 32 on entry and of the 32 after the block on exit.
+// Returns false if it stopped at a byte 0.
+template <bool kStopAtNul, bool kExact>
+VORNAK_INLINE bool DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64_t& carry,
+                               std::uint64_t valid, unsigned char*& out, Keystream& keystream,
+                               UnitGroup& pending) {
   const __m256i codes[3] = {codes_ahead, Codes(Load(in + 32)), Codes(Load(in + 64))};
   codes_ahead = codes[2];
-  __m256i plain[2];  // lanes that hold no escape symbol
-  std::uint64_t escapes = 0;
-  for (int k = 0; k < 2; ++k) {
-    plain[k] =
-        _mm256_cmpeq_epi8(_mm256_and_si256(codes[k], _mm256_set1_epi8(static_cast<char>(0xC0))),
-                          _mm256_setzero_si256());
-    escapes |=
-        static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[k])))
-        << (32 * k);
-  }
+  const __m256i plain[2] = {PlainLanes(codes[0]), PlainLanes(codes[1])};
+  const std::uint64_t escapes =
+      static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[0]))) |
+      static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[1])))
+          << 32;
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
+  BlockUnits<4> units;
   for (int k = 0; k < 2; ++k) {
     const __m256i across = _mm256_permute2x128_si256(codes[k], codes[k + 1], 0x21);
-    const __m256i following = _mm256_alignr_epi8(across, codes[k], 1);
-    const __m256i low =
-        _mm256_andnot_si256(plain[k], _mm256_and_si256(following, _mm256_set1_epi8(63)));
-    const __m256i units = _mm256_add_epi8(codes[k], low);
-    const __m128i halves[2] = {_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)};
-    const auto lane_starts = static_cast<std::uint32_t>(starts >> (32 * k));
-    for (int h = 0; h < 2; ++h) {
-      const unsigned half_starts = lane_starts >> (16 * h);
-      out = PutUnits(out, halves[h], half_starts & 0xFF);
-      out = PutUnits(out, _mm_srli_si128(halves[h], 8), (half_starts >> 8) & 0xFF);
-    }
+    const __m256i values = UnitValues(codes[k], plain[k], _mm256_alignr_epi8(across, codes[k], 1));
+    units.vectors[2 * k] = _mm256_castsi256_si128(values);
+    units.vectors[2 * k + 1] = _mm256_extracti128_si256(values, 1);
   }
-  return out;
+  return PutBlockUnits<4, kStopAtNul, kExact>(units, starts, out, keystream, pending);
 }
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.
-VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
-                                        unsigned char* out) {
+template <bool kStopAtNul>
+VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
+                              unsigned char*& out, Keystream& keystream, UnitGroup& pending) {
   const __m256i codes = Codes(Load(in));
-  const __m256i plain = _mm256_cmpeq_epi8(
-      _mm256_and_si256(codes, _mm256_set1_epi8(static_cast<char>(0xC0))), _mm256_setzero_si256());
+  const __m256i plain = PlainLanes(codes);
   const std::uint64_t escapes = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
   const __m256i following =
       _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
-  const __m256i low = _mm256_andnot_si256(plain, _mm256_and_si256(following, _mm256_set1_epi8(63)));
-  const __m256i units = _mm256_add_epi8(codes, low);
-  const __m128i halves[2] = {_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)};
-  for (int h = 0; h < 2; ++h) {
-    const auto half_starts = static_cast<unsigned>(starts >> (16 * h));
-    out = PutUnits(out, halves[h], half_starts & 0xFF);
-    out = PutUnits(out, _mm_srli_si128(halves[h], 8), (half_starts >> 8) & 0xFF);
-  }
-  return out;
+  const __m256i values = UnitValues(codes, plain, following);
+  const BlockUnits<2> units = {{_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)}};
+  return PutBlockUnits<2, kStopAtNul, true>(units, starts, out, keystream, pending);
 }
 
 constexpr std::size_t kEncodeBlock = 32;
@@ -175,8 +187,9 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
 }
 
 // The 128-bit kernel's way is the faster below 32 characters.
-std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
-  return sse41_decode_units(in, m, out);
+template <bool kStopAtNul>
+std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
+  return sse41_kernel.decode(in, m, out, keystream, kStopAtNul);
 }
 
 #include "kernel_loops.inc"

@@ -18,6 +18,15 @@ VORNAK_INLINE __m128i Load(const void* p) {
   return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
 
+VORNAK_INLINE void Store(void* p, __m128i v) {
+  _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+// Which lanes are 0, as bits.
+VORNAK_INLINE unsigned ZeroLanes(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+}
+
 // The hash inputs seed + (pair + j) * step of 8 pairs, j = 0..7, for the
 // 16 draws from `index` (even) on; a block moves them on by 8 pairs.
 struct PairLanes {
@@ -51,18 +60,41 @@ VORNAK_INLINE __m128i Symbols(__m128i v) {
   return _mm_add_epi8(v, _mm_shuffle_epi8(Load(alphabet_run_offsets.data()), run));
 }
 
-// The code of each character (see symbol_code_nibbles): a table row per
-// high nibble 2..7, where all symbols and escape symbols lie.
+// The code of each character (see classification): its value if it is in
+// a run of its row, or what the specials' table holds for it.
 VORNAK_INLINE __m128i Codes(__m128i chars) {
-  const __m128i low = _mm_and_si128(chars, _mm_set1_epi8(0x0F));
-  const __m128i high = _mm_and_si128(_mm_srli_epi16(chars, 4), _mm_set1_epi8(0x0F));
-  __m128i codes = _mm_setzero_si128();
-  for (int h = 2; h < 8; ++h) {
-    const __m128i row = _mm_shuffle_epi8(Load(symbol_code_nibbles[h].data()), low);
-    codes = _mm_or_si128(
-        codes, _mm_and_si128(row, _mm_cmpeq_epi8(high, _mm_set1_epi8(static_cast<char>(h)))));
-  }
-  return codes;
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(chars, 4), nibble);
+  const __m128i low = _mm_and_si128(chars, nibble);
+  const __m128i slot =
+      _mm_add_epi8(low, _mm_shuffle_epi8(Load(classification.special_shift.data()), high));
+  const __m128i special =
+      _mm_cmpeq_epi8(_mm_shuffle_epi8(Load(classification.special_chars.data()), slot), chars);
+  const __m128i special_codes =
+      _mm_and_si128(_mm_shuffle_epi8(Load(classification.special_codes.data()), slot), special);
+  const __m128i values =
+      _mm_add_epi8(chars, _mm_shuffle_epi8(Load(classification.row_offsets.data()), high));
+  const __m128i outside = _mm_cmpeq_epi8(
+      _mm_and_si128(_mm_shuffle_epi8(Load(classification.row_symbols.data()), low),
+                    _mm_shuffle_epi8(Load(classification.row_bits.data()), high)),
+      _mm_setzero_si128());
+  return _mm_or_si128(_mm_andnot_si128(outside, values), special_codes);
+}
+
+// Which lanes hold an escape symbol, as bits.
+VORNAK_INLINE unsigned EscapeLanes(__m128i codes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_and_si128(codes, _mm_set1_epi8(static_cast<char>(0xC0))),
+                     _mm_setzero_si128()))) ^ 0xFFFF;
+}
+
+// A unit's value: its code, plus the low symbol's value for an escape, which
+// `following` (the codes one lane on) holds.
+VORNAK_INLINE __m128i UnitValues(__m128i codes, __m128i following) {
+  const __m128i plain = _mm_cmpeq_epi8(
+      _mm_and_si128(codes, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_setzero_si128());
+  return _mm_add_epi8(codes,
+                      _mm_andnot_si128(plain, _mm_and_si128(following, _mm_set1_epi8(63))));
 }
 
 // The (escape, symbol) pairs of the 16 bytes `x`, the first at keystream
@@ -92,33 +124,24 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
   return PutPairs(out, pairs_of[1], escaped >> 8);
 }
 
-// Decodes the 64 characters at `in` (reading 16 more), writing the units that
-// begin at a bit of `valid`. `codes` holds the codes of the first 16 on entry
-// and of the 16 after the block on exit.
-VORNAK_INLINE unsigned char* DecodeBlock(const char* in, __m128i& codes_ahead, std::uint64_t& carry,
-                                         std::uint64_t valid, unsigned char* out) {
+// Decodes the 64 characters at `in` (reading 16 more): the units that begin
+// at a bit of `valid` go to `out` (see PutBlockUnits). `codes` holds the codes
+// of the first 16 on entry and of the 16 after the block on exit. Returns
+// false if it stopped at a byte 0.
+template <bool kStopAtNul, bool kExact>
+VORNAK_INLINE bool DecodeBlock(const char* in, __m128i& codes_ahead, std::uint64_t& carry,
+                               std::uint64_t valid, unsigned char*& out, Keystream& keystream,
+                               UnitGroup& pending) {
   __m128i codes[5];
   codes[0] = codes_ahead;
   for (int k = 1; k < 5; ++k) codes[k] = Codes(Load(in + 16 * k));
   codes_ahead = codes[4];
   std::uint64_t escapes = 0;
-  __m128i plain[4];  // lanes that hold no escape symbol
-  for (int k = 0; k < 4; ++k) {
-    plain[k] = _mm_cmpeq_epi8(_mm_and_si128(codes[k], _mm_set1_epi8(static_cast<char>(0xC0))),
-                              _mm_setzero_si128());
-    escapes |= static_cast<std::uint64_t>(~_mm_movemask_epi8(plain[k]) & 0xFFFF) << (16 * k);
-  }
+  for (int k = 0; k < 4; ++k) escapes |= static_cast<std::uint64_t>(EscapeLanes(codes[k])) << (16 * k);
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
-  for (int k = 0; k < 4; ++k) {
-    // A unit's value: its code, plus the low symbol's value for an escape.
-    const __m128i following = _mm_alignr_epi8(codes[k + 1], codes[k], 1);
-    const __m128i low = _mm_andnot_si128(plain[k], _mm_and_si128(following, _mm_set1_epi8(63)));
-    const __m128i units = _mm_add_epi8(codes[k], low);
-    const auto lane_starts = static_cast<unsigned>(starts >> (16 * k));
-    out = PutUnits(out, units, lane_starts & 0xFF);
-    out = PutUnits(out, _mm_srli_si128(units, 8), (lane_starts >> 8) & 0xFF);
-  }
-  return out;
+  BlockUnits<4> units;
+  for (int k = 0; k < 4; ++k) units.vectors[k] = UnitValues(codes[k], _mm_alignr_epi8(codes[k + 1], codes[k], 1));
+  return PutBlockUnits<4, kStopAtNul, kExact>(units, starts, out, keystream, pending);
 }
 
 constexpr std::size_t kEncodeBlock = 16;
@@ -131,11 +154,13 @@ __m128i FirstCodes(const char* in) {
 
 // The last block of a padded copy, which has room for what a block reads
 // ahead.
-VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
-                                        unsigned char* out) {
+template <bool kStopAtNul>
+VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
+                              unsigned char*& out, Keystream& keystream, UnitGroup& pending) {
   __m128i codes = FirstCodes(in);
-  return DecodeBlock(in, codes, carry, valid, out);
+  return DecodeBlock<kStopAtNul, true>(in, codes, carry, valid, out, keystream, pending);
 }
+
 // Texts of 16 to 31 characters, straight from the caller's buffer: the first
 // 16 as loaded, the rest from a load that ends where the text ends, moved to
 // the front (rest_to_front). The character after the text stands in for the
@@ -150,30 +175,6 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = []
   }
   return rows;
 }();
-
-alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
-  std::array<std::uint8_t, 32> indices{};
-  for (int k = 0; k < 32; ++k) indices[k] = static_cast<std::uint8_t>(k);
-  return indices;
-}();
-
-// Stores the first `length` (at most 16) bytes of `v` at `out` and nothing
-// else, in two overlapping stores.
-VORNAK_INLINE void StoreExact(char* out, __m128i v, std::size_t length) {
-  if (length >= 8) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
-    const __m128i last = _mm_shuffle_epi8(v, Load(byte_indices.data() + length - 8));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + length - 8), last);
-  } else if (length >= 4) {
-    const int first = _mm_cvtsi128_si32(v);
-    const int last = _mm_cvtsi128_si32(_mm_shuffle_epi8(v, Load(byte_indices.data() + length - 4)));
-    std::memcpy(out, &first, 4);
-    std::memcpy(out + length - 4, &last, 4);
-  } else {
-    const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
-    for (std::size_t k = 0; k < length; ++k) out[k] = static_cast<char>(bytes >> (8 * k));
-  }
-}
 
 // Texts of fewer than 24 bytes: straight from the caller's buffer where it
 // holds 16 bytes or more (see rest_to_front), and straight into `out` with
@@ -218,8 +219,12 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
   return static_cast<std::size_t>(o - out);
 }
 
-std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
-  if (m < 16) return DecodeScalarUnits(in, m, out);
+template <bool kStopAtNul>
+std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
+  if (m < 16) {
+    std::uint8_t low = 0;
+    return DecodeScalar(in, m, out, keystream, low, kStopAtNul);
+  }
   const auto r = static_cast<int>(m - 16);
   const __m128i lane_after =
       _mm_cmpeq_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -228,25 +233,14 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
       _mm_or_si128(_mm_shuffle_epi8(Load(in + m - 16), Load(rest_to_front[r].data())),
                    _mm_and_si128(_mm_set1_epi8(in[m - 2]), lane_after));
   const __m128i codes[2] = {Codes(Load(in)), Codes(rest)};
-  __m128i plain[2];
-  std::uint64_t escapes = 0;
-  for (int k = 0; k < 2; ++k) {
-    plain[k] = _mm_cmpeq_epi8(_mm_and_si128(codes[k], _mm_set1_epi8(static_cast<char>(0xC0))),
-                              _mm_setzero_si128());
-    escapes |= static_cast<std::uint64_t>(~_mm_movemask_epi8(plain[k]) & 0xFFFF) << (16 * k);
-  }
+  const std::uint64_t escapes = EscapeLanes(codes[0]) | EscapeLanes(codes[1]) << 16;
   std::uint64_t carry = 0;
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & ((1ull << m) - 1);
-  const __m128i following[2] = {_mm_alignr_epi8(codes[1], codes[0], 1),
-                                _mm_srli_si128(codes[1], 1)};
+  const BlockUnits<2> units = {{UnitValues(codes[0], _mm_alignr_epi8(codes[1], codes[0], 1)),
+                                 UnitValues(codes[1], _mm_srli_si128(codes[1], 1))}};
   unsigned char* o = out;
-  for (int k = 0; k < 2; ++k) {
-    const __m128i low = _mm_andnot_si128(plain[k], _mm_and_si128(following[k], _mm_set1_epi8(63)));
-    const __m128i units = _mm_add_epi8(codes[k], low);
-    const auto lane_starts = static_cast<unsigned>(starts >> (16 * k));
-    o = PutUnits(o, units, lane_starts & 0xFF);
-    o = PutUnits(o, _mm_srli_si128(units, 8), (lane_starts >> 8) & 0xFF);
-  }
+  UnitGroup pending{_mm_setzero_si128(), 0};
+  PutBlockUnits<2, kStopAtNul, true>(units, starts, o, keystream, pending);
   return static_cast<std::size_t>(o - out);
 }
 
@@ -255,10 +249,5 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out) {
 }  // namespace
 
 extern const Kernel sse41_kernel = {"sse4.1", EncodeBlocks, Decode};
-
-// For the AVX2 kernel's short texts.
-std::size_t sse41_decode_units(const char* in, std::size_t m, unsigned char* out) {
-  return GatherUnits(in, m, out);
-}
 
 }  // namespace Vornak::detail

@@ -1,12 +1,6 @@
 #include "kernels.hpp"
 
-#include <memory>
-
 #include "core.hpp"
-
-#if defined(__SSE2__)
-#  include <emmintrin.h>
-#endif
 
 namespace Vornak::detail {
 
@@ -22,64 +16,15 @@ std::size_t ScalarEncode(const unsigned char* in, std::size_t n, char* out,
   return EncodeScalar(in, n, out, generator, keystream);
 }
 
-std::size_t ScalarUnits(const char* in, std::size_t m, unsigned char* out) {
-  return DecodeScalarUnits(in, m, out);
-}
-
 std::size_t ScalarDecode(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
                          bool stop_at_nul) {
-  if (!stop_at_nul) {
-    std::uint8_t low = 0;
-    return DecodeScalar(in, m, out, keystream, low);
-  }
-  return DecodeThroughUnits(ScalarUnits, in, m, out, keystream, true);
+  std::uint8_t low = 0;
+  return DecodeScalar(in, m, out, keystream, low, stop_at_nul);
 }
 
 }  // namespace
 
 const Kernel scalar_kernel = {"scalar", ScalarEncode, ScalarDecode};
-
-std::size_t DecodeThroughUnits(std::size_t (*units)(const char*, std::size_t, unsigned char*),
-                               const char* in, std::size_t m, unsigned char* out,
-                               Keystream& keystream, bool stop_at_nul) {
-  // Gathering may write slack past the units, and deciphering with a stop
-  // leaves units past the stop: both go to working memory then.
-  constexpr std::size_t kLocal = 256;
-  if (!stop_at_nul && m >= kLocal) {
-    return Decipher(out, units(in, m, out), out, keystream, false);
-  }
-  unsigned char local[kLocal + kDecodeSlack];
-  std::unique_ptr<unsigned char[]> heap;
-  unsigned char* scratch = local;
-  if (m > kLocal) {
-    heap.reset(new unsigned char[m + kDecodeSlack]);
-    scratch = heap.get();
-  }
-  return Decipher(scratch, units(in, m, scratch), out, keystream, stop_at_nul);
-}
-
-std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
-                     Keystream& keystream, bool stop_at_nul) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // 16 at a time while no byte comes out 0 (or 0 is allowed).
-  for (; count - i >= 16; i += 16) {
-    const __m128i t = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(keystream_wide.data() + keystream.index()));
-    const __m128i plain =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), t);
-    if (stop_at_nul && _mm_movemask_epi8(_mm_cmpeq_epi8(plain, _mm_setzero_si128())) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), plain);
-    keystream.Skip(16);
-  }
-#endif
-  for (; i < count; ++i) {
-    const auto plain = static_cast<unsigned char>(units[i] ^ keystream.Next());
-    if (stop_at_nul && plain == 0) break;
-    out[i] = plain;
-  }
-  return i;
-}
 
 std::vector<const Kernel*> SupportedKernels() {
   std::vector<const Kernel*> kernels = {&scalar_kernel};

@@ -13,10 +13,6 @@
 
 namespace Vornak::detail {
 
-// Room that a kernel's unit gathering may write past its result: vector
-// stores of 8 bytes that end beyond the last unit.
-inline constexpr std::size_t kDecodeSlack = 16;
-
 struct Kernel {
   const char* name;
   // Encodes the n bytes of `in`, the first at the position of `keystream` and
@@ -35,19 +31,6 @@ struct Kernel {
   std::size_t (*decode)(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
                         bool stop_at_nul);
 };
-
-// XORs `count` unit values with the keystream from its position on into
-// `out`, which may be `units` itself. With stop_at_nul, stops before the
-// first byte that comes out 0 and writes nothing from there on. Returns the
-// bytes written; the keystream advances by as many.
-std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
-                     Keystream& keystream, bool stop_at_nul);
-
-// A kernel's decode from its unit gathering `units` (which writes the values
-// of a whole text's units into m + kDecodeSlack bytes) and Decipher.
-std::size_t DecodeThroughUnits(std::size_t (*units)(const char*, std::size_t, unsigned char*),
-                               const char* in, std::size_t m, unsigned char* out,
-                               Keystream& keystream, bool stop_at_nul);
 
 extern const Kernel scalar_kernel;
 

@@ -33,6 +33,115 @@ inline constexpr std::array<char, 16> alphabet_run_offsets = [] {
   return offsets;
 }();
 
+// Decoding classifies each character by its nibbles, the high one h and the
+// low one l, into its code: the value of a symbol, 64 * slot for an escape
+// symbol, 0 for any other character (the scalar decoder's symbol_values and
+// escape slots in one byte).
+//
+// Most symbols lie in runs that fill a row h of the character set at one
+// offset: their value is c + row_offsets[h], and row_symbols[l] has bit h set
+// for them. The rest, the escape symbols and the symbols outside those runs
+// ("specials"), are few enough to take one slot each of a 16-entry table at
+// (l + special_shift[h]) mod 16; a character is a special when the table
+// holds it at that slot.
+inline constexpr int kSymbolRows = 8;  // rows 0x00..0x7F; none above
+
+constexpr std::uint8_t CharacterCode(unsigned c) {
+  for (int v = 0; v < 64; ++v) {
+    if (static_cast<unsigned char>(symbol_alphabet[v]) == c) return static_cast<std::uint8_t>(v);
+  }
+  return static_cast<std::uint8_t>(64 * escape_slot_table[c]);
+}
+
+struct Classification {
+  std::array<std::uint8_t, 16> row_offsets{};   // by h
+  std::array<std::uint8_t, 16> row_bits{};      // by h: bit h for rows 0..7
+  std::array<std::uint8_t, 16> row_symbols{};   // by l: bit h where (h, l) is in a run
+  std::array<std::uint8_t, 16> special_shift{}; // by h
+  std::array<std::uint8_t, 16> special_chars{}; // by slot
+  std::array<std::uint8_t, 16> special_codes{}; // by slot
+  bool found = false;
+};
+
+// Gives rows h..7 shifts under which no two specials share a slot, trying
+// shifts in order and backtracking.
+constexpr bool PlaceSpecials(const std::array<bool, 128>& special, int h,
+                             std::array<int, 16>& owner, std::array<std::uint8_t, 16>& shift) {
+  if (h == kSymbolRows) return true;
+  for (int candidate = 0; candidate < 16; ++candidate) {
+    bool free = true;
+    for (int l = 0; l < 16; ++l) {
+      if (special[16 * h + l] && owner[(l + candidate) % 16] != 0) free = false;
+    }
+    if (!free) continue;
+    for (int l = 0; l < 16; ++l) {
+      if (special[16 * h + l]) owner[(l + candidate) % 16] = 16 * h + l + 1;
+    }
+    shift[h] = static_cast<std::uint8_t>(candidate);
+    if (PlaceSpecials(special, h + 1, owner, shift)) return true;
+    for (int l = 0; l < 16; ++l) {
+      if (special[16 * h + l]) owner[(l + candidate) % 16] = 0;
+    }
+  }
+  return false;
+}
+
+// A row's offset is the one most of its symbols share; its other symbols are
+// specials.
+inline constexpr Classification classification = [] {
+  Classification t;
+  std::array<bool, 128> special{};
+  for (int h = 0; h < kSymbolRows; ++h) {
+    t.row_bits[h] = static_cast<std::uint8_t>(1u << h);
+    std::array<int, 256> votes{};
+    for (int l = 0; l < 16; ++l) {
+      const unsigned c = 16u * h + l;
+      if (is_symbol_table[c]) ++votes[static_cast<std::uint8_t>(CharacterCode(c) - c)];
+    }
+    for (int offset = 0; offset < 256; ++offset) {
+      if (votes[offset] > votes[t.row_offsets[h]]) t.row_offsets[h] = static_cast<std::uint8_t>(offset);
+    }
+    for (int l = 0; l < 16; ++l) {
+      const unsigned c = 16u * h + l;
+      const bool in_run = is_symbol_table[c] &&
+                          static_cast<std::uint8_t>(CharacterCode(c) - c) == t.row_offsets[h];
+      if (in_run) t.row_symbols[l] |= static_cast<std::uint8_t>(1u << h);
+      special[c] = CharacterCode(c) != 0 && !in_run;
+    }
+  }
+  std::array<int, 16> owner{};  // 1 + the special character in each slot, 0 if free
+  t.found = PlaceSpecials(special, 0, owner, t.special_shift);
+  for (int slot = 0; slot < 16; ++slot) {
+    // A free slot holds a character above the rows, which no row's shift
+    // reaches it with.
+    t.special_chars[slot] = owner[slot] != 0 ? static_cast<std::uint8_t>(owner[slot] - 1) : 0xFF;
+    t.special_codes[slot] = owner[slot] != 0 ? CharacterCode(static_cast<unsigned>(owner[slot] - 1)) : 0;
+  }
+  return t;
+}();
+
+// The vector decoders' steps for one character, as scalar code.
+constexpr std::uint8_t ClassifiedCode(unsigned c) {
+  const unsigned h = c >> 4;
+  const unsigned l = c & 15;
+  const auto value = static_cast<std::uint8_t>(c + classification.row_offsets[h]);
+  const bool in_run = (classification.row_symbols[l] & classification.row_bits[h]) != 0;
+  const unsigned slot = (l + classification.special_shift[h]) & 15;
+  const bool special = classification.special_chars[slot] == c;
+  return static_cast<std::uint8_t>((in_run ? value : 0) |
+                                   (special ? classification.special_codes[slot] : 0));
+}
+
+inline constexpr bool kClassificationExact = [] {
+  if (!classification.found) return false;
+  for (unsigned c = 0; c < 256; ++c) {
+    if (ClassifiedCode(c) != CharacterCode(c)) return false;
+  }
+  return true;
+}();
+static_assert(kClassificationExact,
+              "the vector decoders cannot classify these tables: too many symbols outside runs");
+
 // j * kPairStep for j = 0..15: the hash inputs of 16 consecutive pairs, less
 // that of the first.
 alignas(32) inline constexpr std::array<std::uint32_t, 16> pair_offsets = [] {
@@ -66,17 +175,40 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_compaction =
   return rows;
 }();
 
-// Decoding: of 8 characters, those whose bit is set begin a unit.
-inline constexpr std::array<std::array<std::uint8_t, 8>, 256> unit_compaction = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> rows{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int out = 0;
-    for (int k = 0; k < 8; ++k) {
-      if (mask & (1 << k)) rows[mask][out++] = static_cast<std::uint8_t>(k);
+// Decoding: of 8 characters, those whose bit is set begin a unit. The row
+// gathers their lanes, those of the low 8 of a vector (row 0) or of its high
+// 8 (row 1), to the front; lanes that hold no unit get an index with the top
+// bit set, which the shuffle clears and a blend tells.
+inline constexpr std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> unit_compaction = [] {
+  std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> rows{};
+  for (int half = 0; half < 2; ++half) {
+    for (int mask = 0; mask < 256; ++mask) {
+      int out = 0;
+      for (int k = 0; k < 8; ++k) {
+        if (mask & (1 << k)) rows[half][mask][out++] = static_cast<std::uint8_t>(8 * half + k);
+      }
+      while (out < 8) rows[half][mask][out++] = 0x80;
     }
-    while (out < 8) rows[mask][out++] = 0x80;
   }
   return rows;
+}();
+
+// The lanes past the units of each row of unit_compaction, set: 0xFF from
+// lane popcount(mask) on.
+inline constexpr std::array<std::array<std::uint8_t, 8>, 256> unit_gaps = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> rows{};
+  for (int mask = 0; mask < 256; ++mask) {
+    for (int k = __builtin_popcount(mask); k < 8; ++k) rows[mask][k] = 0xFF;
+  }
+  return rows;
+}();
+
+// Loaded from byte k on: the shuffle that moves bytes k.. of a vector to its
+// front (see StoreExact).
+alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
+  std::array<std::uint8_t, 32> indices{};
+  for (int k = 0; k < 32; ++k) indices[k] = static_cast<std::uint8_t>(k);
+  return indices;
 }();
 
 // Given which characters of a 64-character block are escape symbols, finds
