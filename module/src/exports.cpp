@@ -7,8 +7,8 @@
 
 #include "generator.hpp"
 #include "kernels.hpp"
+#include "tables.hpp"
 #include "vornak.h"
-#include "vornak/crypto.hpp"
 
 namespace {
 
@@ -36,22 +36,33 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
   return a_begin < b_begin + b_size && b_begin < a_begin + a_size;
 }
 
+// What constructing a Vornak::Crypto does, without the object: reseeds this
+// thread's generator from the calendar time, and fills the symbol table on
+// first use. Returns the generator's state.
+Vornak::detail::GeneratorState& Reseed() {
+  Vornak::detail::GeneratorState& generator = Vornak::detail::ReseedThreadGenerator();
+  Vornak::detail::FillSymbolValues();
+  return generator;
+}
+
 }  // namespace
 
 extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
-    const Vornak::Crypto crypto;  // reseeds this thread's generator
-    const std::size_t n = std::strlen(in);
+    Vornak::detail::GeneratorState& thread_generator = Reseed();
+    const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
+    const std::size_t n = kernel.length(in);
     // Where `in` and `out` overlap, the whole input is copied before `out` is
     // written.
     const bool overlap = Overlap(in, n, out, 2 * n + 1);
     Scratch copy(overlap ? n : 0);
     if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, n));
-    Vornak::detail::ThreadGenerator generator;
+    Vornak::detail::GeneratorState generator = thread_generator.Fields();
     Vornak::detail::Keystream keystream;
     // A scrambled text holds no NUL, so all of it goes out.
-    const std::size_t length = Vornak::detail::ActiveKernel().encode(
-        reinterpret_cast<const unsigned char*>(in), n, out, generator.state(), keystream);
+    const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(in), n, out,
+                                             generator, keystream);
+    thread_generator = generator;
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';
@@ -60,16 +71,17 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
 
 extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
-    const Vornak::Crypto crypto;
-    const std::size_t m = std::strlen(in);
+    Reseed();
+    const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
+    const std::size_t m = kernel.length(in);
     // The kernel writes only the result into `out`, up to the first NUL it
     // yields; where `in` and `out` overlap, it reads a copy.
     const bool overlap = Overlap(in, m, out, m + 1);
     Scratch copy(overlap ? m : 0);
     if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, m));
     Vornak::detail::Keystream keystream;
-    const std::size_t length = Vornak::detail::ActiveKernel().decode(
-        in, m, reinterpret_cast<unsigned char*>(out), keystream, true);
+    const std::size_t length =
+        kernel.decode(in, m, reinterpret_cast<unsigned char*>(out), keystream, true);
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';

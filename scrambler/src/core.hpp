@@ -25,7 +25,7 @@ namespace Vornak::detail {
 // would reload them. Returns the sink as it ends.
 template <class Source, class Sink>
 Sink EncodeUnits(Source in, Sink out, GeneratorState& generator_state, Keystream& keystream_state) {
-  GeneratorState generator = generator_state;
+  GeneratorState generator = generator_state.Fields();
   Keystream keystream = keystream_state;
   EscapeDraws draws(generator);
   const std::uint64_t n = in.Length();

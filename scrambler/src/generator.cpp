@@ -1,5 +1,9 @@
 #include "generator.hpp"
 
+#ifdef _WIN32
+#  include <windows.h>
+#endif
+
 namespace Vornak::detail {
 namespace {
 // Where the platform has it, the initial-exec model: a shared library's
@@ -12,8 +16,25 @@ __attribute__((tls_model("initial-exec")))
 thread_local GeneratorState thread_generator{SeedFromTime(0), 0};
 }  // namespace
 
-void ReseedThreadGenerator() {
-  thread_generator = {SeedFromTime(std::time(nullptr)), 0};
+std::time_t CalendarSeconds() {
+#ifdef _WIN32
+  // The system's clock rather than the C runtime's time(), which costs a
+  // great deal more under some runtimes; both count the same seconds, so
+  // every build seeds alike within one second.
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;  // 100 ns ticks from 1601
+  return static_cast<std::time_t>((ticks - kTicksTo1970) / 10000000);
+#else
+  return std::time(nullptr);
+#endif
+}
+
+GeneratorState& ReseedThreadGenerator() {
+  thread_generator = {SeedFromTime(CalendarSeconds()), 0};
+  return thread_generator;
 }
 
 GeneratorState LoadThreadGenerator() {

@@ -62,10 +62,19 @@ constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint64_t index) {
 struct GeneratorState {
   std::uint32_t seed;
   std::uint64_t index;  // draws made since the seed
+
+  // Field by field: a plain copy may be one 16-byte load of what two
+  // separate stores have just written, which waits for them (no store
+  // forwarding), and short calls would pay that every time.
+  GeneratorState Fields() const { return {seed, index}; }
 };
 
-// Seeds the calling thread's generator from the calendar time, whole seconds.
-void ReseedThreadGenerator();
+// The calendar time in whole seconds since 1970, from the system's own clock.
+std::time_t CalendarSeconds();
+
+// Seeds the calling thread's generator from the calendar time, whole seconds,
+// and gives its state, which the caller may advance.
+GeneratorState& ReseedThreadGenerator();
 GeneratorState LoadThreadGenerator();
 void StoreThreadGenerator(GeneratorState state);
 

@@ -9,10 +9,14 @@
 #include "core.hpp"
 #include "kernels.hpp"
 #include "simd_tables.hpp"
+#include "text_length.hpp"
 
 namespace Vornak::detail {
 
-extern const Kernel sse41_kernel;
+std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,
+                             GeneratorState& generator, Keystream& keystream);
+std::size_t Sse41DecodeShort(const char* in, std::size_t m, unsigned char* out,
+                             Keystream& keystream, bool stop_at_nul);
 
 namespace {
 
@@ -183,19 +187,34 @@ __m256i FirstCodes(const char* in) {
 // twice as fast on 16 bytes); any CPU with AVX2 has SSE4.1.
 std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
                         GeneratorState& generator, Keystream& keystream) {
-  return sse41_kernel.encode(in, n, out, generator, keystream);
+  return Sse41EncodeShort(in, n, out, generator, keystream);
 }
 
 // The 128-bit kernel's way is the faster below 32 characters.
 template <bool kStopAtNul>
 std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
-  return sse41_kernel.decode(in, m, out, keystream, kStopAtNul);
+  return Sse41DecodeShort(in, m, out, keystream, kStopAtNul);
 }
 
 #include "kernel_loops.inc"
 
+struct Avx2Lanes {
+  static constexpr std::uintptr_t kWidth = 32;
+  static constexpr std::uintptr_t kBitsPerLane = 1;
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
+    const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+    const std::uint64_t zeros = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())));
+    return zeros >> skip << skip;
+  }
+};
+
+std::size_t Length(const char* text) {
+  return AlignedTextLength<Avx2Lanes>(text);
+}
+
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", EncodeBlocks, Decode};
+extern const Kernel avx2_kernel = {"avx2", Length, EncodeBlocks, Decode};
 
 }  // namespace Vornak::detail

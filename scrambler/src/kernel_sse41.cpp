@@ -8,6 +8,7 @@
 #include "core.hpp"
 #include "kernels.hpp"
 #include "simd_tables.hpp"
+#include "text_length.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -246,8 +247,24 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
 
 #include "kernel_loops.inc"
 
+std::size_t Length(const char* text) {
+  return AlignedTextLength<Sse2Lanes>(text);
+}
+
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", EncodeBlocks, Decode};
+extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, Decode};
+
+// The short texts of the AVX2 kernel.
+std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,
+                             GeneratorState& generator, Keystream& keystream) {
+  return EncodeShort(in, n, out, generator, keystream);
+}
+
+std::size_t Sse41DecodeShort(const char* in, std::size_t m, unsigned char* out,
+                             Keystream& keystream, bool stop_at_nul) {
+  return stop_at_nul ? DecodeShort<true>(in, m, out, keystream)
+                     : DecodeShort<false>(in, m, out, keystream);
+}
 
 }  // namespace Vornak::detail

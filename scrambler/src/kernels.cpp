@@ -1,6 +1,7 @@
 #include "kernels.hpp"
 
 #include "core.hpp"
+#include "text_length.hpp"
 
 namespace Vornak::detail {
 
@@ -22,9 +23,17 @@ std::size_t ScalarDecode(const char* in, std::size_t m, unsigned char* out, Keys
   return DecodeScalar(in, m, out, keystream, low, stop_at_nul);
 }
 
+std::size_t ScalarLength(const char* text) {
+#if defined(__SSE2__)
+  return AlignedTextLength<Sse2Lanes>(text);
+#else
+  return AlignedTextLength<WordLanes>(text);
+#endif
+}
+
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarEncode, ScalarDecode};
+const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarDecode};
 
 std::vector<const Kernel*> SupportedKernels() {
   std::vector<const Kernel*> kernels = {&scalar_kernel};
@@ -40,10 +49,8 @@ std::vector<const Kernel*> SupportedKernels() {
   return kernels;
 }
 
-const Kernel& ActiveKernel() {
-  // CPU features do not change while the process runs.
-  static const Kernel& active = *SupportedKernels().back();
-  return active;
+const Kernel& ChooseKernel() {
+  return *SupportedKernels().back();
 }
 
 }  // namespace Vornak::detail

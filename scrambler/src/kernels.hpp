@@ -15,6 +15,8 @@ namespace Vornak::detail {
 
 struct Kernel {
   const char* name;
+  // The length of the NUL-terminated `text` (see text_length.hpp).
+  std::size_t (*length)(const char* text);
   // Encodes the n bytes of `in`, the first at the position of `keystream` and
   // at the draw of `generator`; both advance by n. `out` must hold 2 * n
   // bytes; nothing past the result is written but its first byte. Returns the
@@ -37,8 +39,14 @@ extern const Kernel scalar_kernel;
 // Every kernel that this build has and this CPU runs, the scalar one first.
 std::vector<const Kernel*> SupportedKernels();
 
-// The fastest of them, chosen on first use.
-const Kernel& ActiveKernel();
+const Kernel& ChooseKernel();
+
+// The fastest of them, chosen on first use. CPU features do not change while
+// the process runs; later calls cost one check.
+inline const Kernel& ActiveKernel() {
+  static const Kernel& active = ChooseKernel();
+  return active;
+}
 
 }  // namespace Vornak::detail
 

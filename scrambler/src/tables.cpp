@@ -7,26 +7,15 @@ std::map<char, std::uint8_t> symbol_values;
 namespace detail {
 
 std::array<std::uint8_t, 256> symbol_value_table{};
-std::array<std::array<std::uint8_t, 16>, 8> symbol_code_nibbles{};
 
-void FillSymbolValues() {
-  // A function-local static: the first caller fills, any other caller waits
-  // until it is done. (std::call_once does not hold that promise with
-  // MinGW's win32 thread model.)
-  static const bool filled = [] {
-    for (std::size_t i = 0; i < symbol_alphabet.size(); ++i) {
-      symbol_values.emplace(symbol_alphabet[i], static_cast<std::uint8_t>(i));
-    }
-    for (const auto& [symbol, value] : symbol_values) {
-      symbol_value_table[static_cast<unsigned char>(symbol)] = value;
-    }
-    for (unsigned c = 0; c < 0x80; ++c) {
-      symbol_code_nibbles[c >> 4][c & 15] =
-          static_cast<std::uint8_t>(symbol_value_table[c] + 64 * escape_slot_table[c]);
-    }
-    return true;
-  }();
-  static_cast<void>(filled);
+bool FillSymbolTables() {
+  for (std::size_t i = 0; i < symbol_alphabet.size(); ++i) {
+    symbol_values.emplace(symbol_alphabet[i], static_cast<std::uint8_t>(i));
+  }
+  for (const auto& [symbol, value] : symbol_values) {
+    symbol_value_table[static_cast<unsigned char>(symbol)] = value;
+  }
+  return true;
 }
 
 }  // namespace detail

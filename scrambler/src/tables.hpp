@@ -44,18 +44,21 @@ extern std::map<char, std::uint8_t> symbol_values;
 
 namespace detail {
 
-// Fills symbol_values, and the flat table below, unless that has been done.
-// Safe when the first calls come from several threads at once.
-void FillSymbolValues();
+// Fills symbol_values, and the flat table below (see FillSymbolValues).
+bool FillSymbolTables();
+
+// Fills the tables unless that has been done. A function-local static: the
+// first caller fills, any other caller waits until it is done, and later
+// calls cost one check. (std::call_once does not hold that promise with
+// MinGW's win32 thread model.)
+inline void FillSymbolValues() {
+  static const bool filled = FillSymbolTables();
+  static_cast<void>(filled);
+}
 
 // symbol_values over all 256 characters: the value of an alphabet symbol, 0
 // for any other character. Valid once FillSymbolValues() has run.
 extern std::array<std::uint8_t, 256> symbol_value_table;
-
-// One code per character for the vector decoders, by high and low nibble of
-// the characters 0x00..0x7F: the value of a symbol, 64 * slot for an escape
-// symbol, 0 for any other character. Valid once FillSymbolValues() has run.
-extern std::array<std::array<std::uint8_t, 16>, 8> symbol_code_nibbles;
 
 // The escape slot (1..3) that a character stands for, 0 for any other.
 inline constexpr std::array<std::uint8_t, 256> escape_slot_table = [] {

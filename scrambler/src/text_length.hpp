@@ -1,0 +1,76 @@
+// The length of a NUL-terminated text, found with loads aligned to their own
+// size, as C libraries' strlen does. The load that holds the NUL may read up
+// to a vector's width less one byte past it, but an aligned load never
+// crosses a page boundary, so it never touches memory that the process may
+// not read.
+#ifndef VORNAK_TEXT_LENGTH_HPP
+#define VORNAK_TEXT_LENGTH_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#  include <emmintrin.h>
+#endif
+
+// The bytes past the NUL belong to no object, so AddressSanitizer would
+// report the loads that hold them; they are safe for the reason above.
+#if defined(__clang__) || defined(__GNUC__)
+#  define VORNAK_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address))
+#else
+#  define VORNAK_NO_SANITIZE_ADDRESS
+#endif
+
+namespace Vornak::detail {
+
+// `Lanes` gives kWidth (bytes a load takes, a power of two), kBitsPerLane,
+// and ZeroBits(aligned pointer, skip): kBitsPerLane bits for each byte, the
+// lowest of them set where the byte is 0 (higher ones may be set past the
+// first 0), none for the first `skip` bytes.
+template <class Lanes>
+VORNAK_NO_SANITIZE_ADDRESS inline std::size_t AlignedTextLength(const char* text) {
+  constexpr std::uintptr_t kWidth = Lanes::kWidth;
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  const std::uintptr_t skip = address & (kWidth - 1);
+  const char* block = text - skip;
+  std::uint64_t zeros = Lanes::ZeroBits(block, skip);
+  while (zeros == 0) {
+    block += kWidth;
+    zeros = Lanes::ZeroBits(block, 0);
+  }
+  const auto first = static_cast<std::size_t>(__builtin_ctzll(zeros)) / Lanes::kBitsPerLane;
+  return static_cast<std::size_t>(block - text) + first;
+}
+
+// Machine words, for builds without vectors.
+struct WordLanes {
+  static constexpr std::uintptr_t kWidth = sizeof(std::uintptr_t);
+  static constexpr std::uintptr_t kBitsPerLane = 8;
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
+    std::uintptr_t word;
+    std::memcpy(&word, block, sizeof word);
+    // The skipped bytes made nonzero first: a 0 among them would otherwise
+    // borrow from the byte after it.
+    word |= (std::uintptr_t{1} << (8 * skip)) - 1;
+    constexpr std::uintptr_t kOnes = ~std::uintptr_t{0} / 0xFF;
+    return (word - kOnes) & ~word & (kOnes << 7);
+  }
+};
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+  static constexpr std::uintptr_t kWidth = 16;
+  static constexpr std::uintptr_t kBitsPerLane = 1;
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const auto zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    return zeros >> skip << skip;
+  }
+};
+#endif
+
+}  // namespace Vornak::detail
+
+#endif  // VORNAK_TEXT_LENGTH_HPP
