@@ -203,6 +203,18 @@ inline constexpr std::array<std::array<std::uint8_t, 8>, 256> unit_gaps = [] {
   return rows;
 }();
 
+// Row c moves the first bytes of a vector up by c lanes, clearing the lanes
+// below c and above c + 7: two compacted groups of units become one run.
+alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 9> lanes_up = [] {
+  std::array<std::array<std::uint8_t, 16>, 9> rows{};
+  for (int c = 0; c <= 8; ++c) {
+    for (int k = 0; k < 16; ++k) {
+      rows[c][k] = static_cast<std::uint8_t>(k >= c && k < c + 8 ? k - c : 0x80);
+    }
+  }
+  return rows;
+}();
+
 // Loaded from byte k on: the shuffle that moves bytes k.. of a vector to its
 // front (see StoreExact).
 alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
