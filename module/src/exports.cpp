@@ -8,6 +8,7 @@
 #include "generator.hpp"
 #include "kernels.hpp"
 #include "tables.hpp"
+#include "text_length.hpp"
 #include "vornak.h"
 
 namespace {
@@ -36,6 +37,24 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
   return a_begin < b_begin + b_size && b_begin < a_begin + a_size;
 }
 
+// The length of `text`. Short texts, the common case, take a scan of its
+// first aligned vectors here; longer ones the fastest whole scan at hand:
+// glibc's strlen (measured faster than the kernels' own on long texts), or
+// the kernel's, since other C runtimes' strlen may be much slower.
+std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
+  using Vornak::detail::BaselineLanes;
+  const std::size_t length = Vornak::detail::AlignedTextLength<BaselineLanes>(text, 4);
+  if (length != Vornak::detail::kNotFound) return length;
+  const auto rest = static_cast<std::size_t>(
+      BaselineLanes::kWidth * 4 - (reinterpret_cast<std::uintptr_t>(text) & (BaselineLanes::kWidth - 1)));
+#if defined(__GLIBC__)
+  static_cast<void>(kernel);
+  return rest + std::strlen(text + rest);
+#else
+  return rest + kernel.length(text + rest);
+#endif
+}
+
 // What constructing a Vornak::Crypto does, without the object: reseeds this
 // thread's generator from the calendar time, and fills the symbol table on
 // first use. Returns the generator's state.
@@ -51,7 +70,7 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
     Vornak::detail::GeneratorState& thread_generator = Reseed();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
-    const std::size_t n = kernel.length(in);
+    const std::size_t n = TextLength(kernel, in);
     // Where `in` and `out` overlap, the whole input is copied before `out` is
     // written.
     const bool overlap = Overlap(in, n, out, 2 * n + 1);
@@ -71,9 +90,11 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
 
 extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
-    Reseed();
+    // Decoding takes no draws, so it leaves the generator alone: every
+    // encode reseeds it before drawing.
+    Vornak::detail::FillSymbolValues();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
-    const std::size_t m = kernel.length(in);
+    const std::size_t m = TextLength(kernel, in);
     // The kernel writes only the result into `out`, up to the first NUL it
     // yields; where `in` and `out` overlap, it reads a copy.
     const bool overlap = Overlap(in, m, out, m + 1);

@@ -8,16 +8,27 @@ namespace Vornak::detail {
 namespace {
 // Where the platform has it, the initial-exec model: a shared library's
 // per-thread state is then one load away instead of a __tls_get_addr call.
-// Sixteen bytes fit the static TLS space that loaders keep for such
+// Its 32 bytes fit the static TLS space that loaders keep for such
 // libraries, also when one is loaded with dlopen.
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((tls_model("initial-exec")))
 #endif
 thread_local GeneratorState thread_generator{SeedFromTime(0), 0};
+
+// The seed of the second last seen on this thread: calls come many to a
+// second, and the hash then stays off their path.
+struct SeedOfSecond {
+  std::time_t second;
+  std::uint32_t seed;
+};
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((tls_model("initial-exec")))
+#endif
+thread_local SeedOfSecond last_seed{0, SeedFromTime(0)};
 }  // namespace
 
-std::time_t CalendarSeconds() {
 #ifdef _WIN32
+std::time_t CalendarSeconds() {
   // The system's clock rather than the C runtime's time(), which costs a
   // great deal more under some runtimes; both count the same seconds, so
   // every build seeds alike within one second.
@@ -27,13 +38,14 @@ std::time_t CalendarSeconds() {
       static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
   constexpr std::int64_t kTicksTo1970 = 116444736000000000;  // 100 ns ticks from 1601
   return static_cast<std::time_t>((ticks - kTicksTo1970) / 10000000);
-#else
-  return std::time(nullptr);
-#endif
 }
+#endif
 
 GeneratorState& ReseedThreadGenerator() {
-  thread_generator = {SeedFromTime(CalendarSeconds()), 0};
+  const std::time_t now = CalendarSeconds();
+  SeedOfSecond& last = last_seed;
+  if (now != last.second) last = {now, SeedFromTime(now)};
+  thread_generator = {last.seed, 0};
   return thread_generator;
 }
 

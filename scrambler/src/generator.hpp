@@ -70,7 +70,13 @@ struct GeneratorState {
 };
 
 // The calendar time in whole seconds since 1970, from the system's own clock.
+#ifdef _WIN32
 std::time_t CalendarSeconds();
+#else
+inline std::time_t CalendarSeconds() {
+  return std::time(nullptr);
+}
+#endif
 
 // Seeds the calling thread's generator from the calendar time, whole seconds,
 // and gives its state, which the caller may advance.

@@ -24,11 +24,7 @@ std::size_t ScalarDecode(const char* in, std::size_t m, unsigned char* out, Keys
 }
 
 std::size_t ScalarLength(const char* text) {
-#if defined(__SSE2__)
-  return AlignedTextLength<Sse2Lanes>(text);
-#else
-  return AlignedTextLength<WordLanes>(text);
-#endif
+  return AlignedTextLength<BaselineLanes>(text);
 }
 
 }  // namespace

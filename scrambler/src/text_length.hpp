@@ -28,20 +28,30 @@ namespace Vornak::detail {
 // and ZeroBits(aligned pointer, skip): kBitsPerLane bits for each byte, the
 // lowest of them set where the byte is 0 (higher ones may be set past the
 // first 0), none for the first `skip` bytes.
+//
+// Looks at `loads` aligned loads at most (all it takes if 0) and returns
+// kNotFound when they hold no NUL; the text then goes on at the next
+// multiple of kWidth past `text`.
+inline constexpr std::size_t kNotFound = ~std::size_t{0};
+
 template <class Lanes>
-VORNAK_NO_SANITIZE_ADDRESS inline std::size_t AlignedTextLength(const char* text) {
+VORNAK_NO_SANITIZE_ADDRESS inline std::size_t AlignedTextLength(const char* text,
+                                                                std::size_t loads = 0) {
   constexpr std::uintptr_t kWidth = Lanes::kWidth;
   const auto address = reinterpret_cast<std::uintptr_t>(text);
   const std::uintptr_t skip = address & (kWidth - 1);
   const char* block = text - skip;
   std::uint64_t zeros = Lanes::ZeroBits(block, skip);
   while (zeros == 0) {
+    if (--loads == 0) return kNotFound;
     block += kWidth;
     zeros = Lanes::ZeroBits(block, 0);
   }
   const auto first = static_cast<std::size_t>(__builtin_ctzll(zeros)) / Lanes::kBitsPerLane;
   return static_cast<std::size_t>(block - text) + first;
 }
+
+
 
 // Machine words, for builds without vectors.
 struct WordLanes {
@@ -69,6 +79,13 @@ struct Sse2Lanes {
     return zeros >> skip << skip;
   }
 };
+#endif
+
+// The widest lanes that every build for this processor has.
+#if defined(__SSE2__)
+using BaselineLanes = Sse2Lanes;
+#else
+using BaselineLanes = WordLanes;
 #endif
 
 }  // namespace Vornak::detail
