@@ -81,7 +81,7 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
     // A scrambled text holds no NUL, so all of it goes out.
     const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(in), n, out,
                                              generator, keystream);
-    thread_generator = generator;
+    thread_generator.index = generator.index;  // field by field, see Fields()
     out[length] = '\0';
   } catch (...) {
     out[0] = '\0';
