@@ -107,6 +107,15 @@ TEST_P(Kernels, EncodeEveryLengthAndStartingDraw) {
     for (std::uint64_t index : {0ull, 1ull, 2ull, 7ull, (1ull << 33) - 3}) {
       ExpectSameEncoding(plain, {static_cast<std::uint32_t>(random()), index});
     }
+    // With the first draws at hand, as after a reseed.
+    const auto seed = static_cast<std::uint32_t>(random());
+    std::uint8_t draws[kCachedDraws];
+    for (std::size_t i = 0; i < kCachedDraws; ++i) {
+      draws[i] = static_cast<std::uint8_t>(EscapeGroupDraw(seed, i));
+    }
+    const Encoded expected = EncodeWith(scalar_kernel, plain, {seed, 0});
+    const Encoded actual = EncodeWith(kernel(), plain, {seed, 0, draws});
+    ASSERT_EQ(actual.text, expected.text) << "length " << length << ", draws at hand";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "generator.hpp"
 
+#include <limits>
+
 #ifdef _WIN32
 #  include <windows.h>
 #endif
@@ -8,23 +10,24 @@ namespace Vornak::detail {
 namespace {
 // Where the platform has it, the initial-exec model: a shared library's
 // per-thread state is then one load away instead of a __tls_get_addr call.
-// Its 32 bytes fit the static TLS space that loaders keep for such
+// With the seed below, its 80 bytes fit the static TLS space that loaders keep for such
 // libraries, also when one is loaded with dlopen.
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((tls_model("initial-exec")))
 #endif
 thread_local GeneratorState thread_generator{SeedFromTime(0), 0};
 
-// The seed of the second last seen on this thread: calls come many to a
-// second, and the hash then stays off their path.
+// The seed of the second last seen on this thread, and its first draws:
+// calls come many to a second, and the hashes then stay off their path.
 struct SeedOfSecond {
   std::time_t second;
   std::uint32_t seed;
+  std::uint8_t draws[kCachedDraws];
 };
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((tls_model("initial-exec")))
 #endif
-thread_local SeedOfSecond last_seed{0, SeedFromTime(0)};
+thread_local SeedOfSecond last_seed{std::numeric_limits<std::time_t>::min(), 0, {}};
 }  // namespace
 
 #ifdef _WIN32
@@ -44,8 +47,14 @@ std::time_t CalendarSeconds() {
 GeneratorState& ReseedThreadGenerator() {
   const std::time_t now = CalendarSeconds();
   SeedOfSecond& last = last_seed;
-  if (now != last.second) last = {now, SeedFromTime(now)};
-  thread_generator = {last.seed, 0};
+  if (now != last.second) {
+    last.second = now;
+    last.seed = SeedFromTime(now);
+    for (std::size_t i = 0; i < kCachedDraws; ++i) {
+      last.draws[i] = static_cast<std::uint8_t>(EscapeGroupDraw(last.seed, i));
+    }
+  }
+  thread_generator = {last.seed, 0, last.draws};
   return thread_generator;
 }
 

@@ -9,6 +9,7 @@
 #ifndef VORNAK_GENERATOR_HPP
 #define VORNAK_GENERATOR_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -59,14 +60,19 @@ constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint64_t index) {
   return DrawFromHash(PairHash(seed, index), index);
 }
 
+// Draws that a reseed keeps at hand, for short texts.
+inline constexpr std::size_t kCachedDraws = 32;
+
 struct GeneratorState {
   std::uint32_t seed;
   std::uint64_t index;  // draws made since the seed
+  // Draws 0..kCachedDraws - 1 of `seed`, one byte each, where at hand.
+  const std::uint8_t* first_draws = nullptr;
 
-  // Field by field: a plain copy may be one 16-byte load of what two
-  // separate stores have just written, which waits for them (no store
-  // forwarding), and short calls would pay that every time.
-  GeneratorState Fields() const { return {seed, index}; }
+  // Field by field: a plain copy may be one 16-byte load of what separate
+  // stores have just written, which waits for them (no store forwarding),
+  // and short calls would pay that every time.
+  GeneratorState Fields() const { return {seed, index, first_draws}; }
 };
 
 // The calendar time in whole seconds since 1970, from the system's own clock.

@@ -101,13 +101,13 @@ VORNAK_INLINE __m128i UnitValues(__m128i codes, __m128i following) {
 // The (escape, symbol) pairs of the 16 bytes `x`, the first at keystream
 // index `key` and at the draws of `pairs`: those of bytes 0..7 in pairs_of[0],
 // of 8..15 in pairs_of[1]. Returns the bytes that need an escape.
-VORNAK_INLINE unsigned EncodePairs(__m128i x, std::size_t key, const PairLanes& pairs,
+VORNAK_INLINE unsigned EncodePairs(__m128i x, std::size_t key, __m128i draws,
                                    __m128i (&pairs_of)[2]) {
   const __m128i b = _mm_xor_si128(x, Load(keystream_wide.data() + key));
   const __m128i slot = _mm_and_si128(_mm_srli_epi16(b, 6), _mm_set1_epi8(3));
   // (slot - 1) * 5 + group; negative, so shuffled to 0, where slot is 0.
   const __m128i index = _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(slot, 2), slot),
-                                     _mm_add_epi8(Draws(pairs), _mm_set1_epi8(-5)));
+                                     _mm_add_epi8(draws, _mm_set1_epi8(-5)));
   const __m128i escapes = _mm_shuffle_epi8(Load(escape_row.data()), index);
   const __m128i symbols = Symbols(_mm_and_si128(b, _mm_set1_epi8(63)));
   pairs_of[0] = _mm_unpacklo_epi8(escapes, symbols);
@@ -120,7 +120,7 @@ VORNAK_INLINE unsigned EncodePairs(__m128i x, std::size_t key, const PairLanes& 
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const PairLanes& pairs, unsigned& escaped) {
   __m128i pairs_of[2];
-  escaped = EncodePairs(Load(in), key, pairs, pairs_of);
+  escaped = EncodePairs(Load(in), key, Draws(pairs), pairs_of);
   out = PutPairs(out, pairs_of[0], escaped & 0xFF);
   return PutPairs(out, pairs_of[1], escaped >> 8);
 }
@@ -189,6 +189,8 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
     i = 1;
   }
   PairLanes pairs(generator.seed, generator.index);
+  // A fresh reseed has the first draws at hand.
+  const std::uint8_t* cached = generator.index == 0 ? generator.first_draws : nullptr;
   while (i < n) {
     const std::size_t chunk = std::min<std::size_t>(n - i, 16);
     __m128i x;
@@ -203,7 +205,9 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
     }
     __m128i pairs_of[2];
     const unsigned escaped =
-        EncodePairs(x, keystream.index(), pairs, pairs_of) & ((1u << chunk) - 1);
+        EncodePairs(x, keystream.index(),
+                    cached && i + 16 <= kCachedDraws ? Load(cached + i) : Draws(pairs), pairs_of) &
+        ((1u << chunk) - 1);
     for (std::size_t g = 0; g < 2 && 8 * g < chunk; ++g) {
       const unsigned group = (escaped >> (8 * g)) & 0xFF;
       const std::size_t length =
