@@ -64,6 +64,7 @@ with llvm-dlltool (it comes with LLVM, for Windows too):
   llvm-dlltool -m ${VORNAK_DLLTOOL_MACHINE} -k -d lib\\vornak.def -l lib\\vornak.lib
 ")
   endif()
+  string(REGEX MATCH "^[0-9]+" VORNAK_GCC_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
   configure_file(cmake/README-windows.txt.in "${PROJECT_BINARY_DIR}/README.txt" @ONLY
                  NEWLINE_STYLE WIN32)
   install(FILES "${PROJECT_BINARY_DIR}/README.txt" DESTINATION . COMPONENT runtime)

@@ -28,6 +28,9 @@ for file in bin/vornak.dll bin/vornak.exe include/vornak.h lib/vornak.lib lib/li
 done
 grep -q 'vornak.lib .*Visual Studio' unpacked/README.txt ||
   { echo "README.txt does not describe vornak.lib"; exit 1; }
+# Stripping for the package kept the export table, imports and version resource.
+cmake -DOBJDUMP="$arch-w64-mingw32-objdump" -DWINDRES="$arch-w64-mingw32-windres" \
+      -DDLL=unpacked/bin/vornak.dll -P "$here/../check_dll.cmake"
 
 echo "-- an MSVC-style host linked against lib/vornak.lib"
 # kernel32's import library, for the few functions the host calls.
@@ -48,6 +51,15 @@ echo "-- a MinGW host linked against lib/libvornak.dll.a"
 "$arch-w64-mingw32-gcc" -O2 -I unpacked/include -o unpacked/bin/mingw_host.exe \
     "$here/../../examples/host.c" -L unpacked/lib -lvornak
 
+echo "-- the consumer project, cross-built with find_package(Vornak) from the zip"
+# The toolchain confines searches to MinGW's root, so name the package's folder;
+# the C++ runtime goes inside the program, as in the package's own.
+cmake -S "$here/../consumer" -B consumer --toolchain "$here/../../cmake/toolchains/mingw-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DVornak_DIR="$work/unpacked/lib/cmake/Vornak" \
+      -DCMAKE_EXE_LINKER_FLAGS="-static-libgcc -static-libstdc++" > consumer.log
+cmake --build consumer >> consumer.log
+cp consumer/consumer.exe unpacked/bin/
+
 export WINEPREFIX=$work/wineprefix WINEARCH=$wine_arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installers
 trap 'wineserver -k > /dev/null 2>&1 || true' EXIT
@@ -58,6 +70,7 @@ wine unpacked/bin/mingw_host.exe "Hello from MinGW" $'\xc3\xa9t\xc3\xa9 \x7f' < 
   tr -d '\r' > mingw.out  # its stdout is in text mode
 grep -qx 'restored:  Hello from MinGW' mingw.out || { cat mingw.out; exit 1; }
 echo "mingw host: ok"
+wine unpacked/bin/consumer.exe < /dev/null | tr -d '\r'
 
 echo "-- the zip's vornak.exe"
 # Arguments reach a Windows program in the ANSI code page: ASCII here, other
