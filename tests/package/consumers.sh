@@ -4,7 +4,7 @@
 # Usage: consumers.sh WORK_DIR [PREFIX]
 # Without PREFIX, both must find the package where the system keeps it.
 set -euo pipefail
-work=$1
+work=$(realpath -m "$1")
 prefix=${2:-}
 consumer=$(cd "$(dirname "$0")/../consumer" && pwd)
 rm -rf "$work/consumer" "$work/consumer-c"

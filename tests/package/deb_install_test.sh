@@ -6,7 +6,7 @@
 # Usage (as root): deb_install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 packages=(vornak libvornak-dev libvornak1)
 export DEBIAN_FRONTEND=noninteractive
@@ -31,6 +31,6 @@ echo "-- vornak from the PATH"
 [ "$(vornak decode "$(vornak encode 'installed by apt')")" = 'installed by apt' ] ||
   { echo "the installed tool does not round-trip"; exit 1; }
 [ -f /usr/share/man/man1/vornak.1 ] || { echo "no man page"; exit 1; }
-ldconfig -p | grep -q 'libvornak.so.1 ' || { echo "libvornak.so.1 is not in the linker's cache"; exit 1; }
+ldconfig -p | grep 'libvornak.so.1 ' > /dev/null || { echo "libvornak.so.1 is not in the linker's cache"; exit 1; }
 
 bash "$here/consumers.sh" "$work"

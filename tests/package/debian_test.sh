@@ -6,7 +6,7 @@
 # Usage: debian_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$(realpath "$1")
-work=$2
+work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 version=1.0.0
 arch=$(dpkg --print-architecture)
@@ -36,13 +36,13 @@ done
 [ "$(field "$dev" Section)" = libdevel ] || fail "libvornak-dev: section is not libdevel"
 # Computed from the binaries: both link the C and C++ runtimes.
 for deb in "$runtime" "$tool"; do
-  field "$deb" Depends | grep -q 'libc6 (>= ' || fail "$(basename "$deb"): no libc6 dependency"
-  field "$deb" Depends | grep -q 'libstdc++6 (>= ' ||
-    fail "$(basename "$deb"): no libstdc++6 dependency"
+  depends=$(field "$deb" Depends)
+  [[ $depends == *"libc6 (>= "* ]] || fail "$(basename "$deb"): no libc6 dependency"
+  [[ $depends == *"libstdc++6 (>= "* ]] || fail "$(basename "$deb"): no libstdc++6 dependency"
 done
 [ "$(field "$dev" Depends)" = "libvornak1 (= $version-1)" ] ||
   fail "libvornak-dev must depend on exactly its libvornak1"
-dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./shlibs | grep -qx "libvornak 1 libvornak1 (>= $version-1)" ||
+[ "$(dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./shlibs)" = "libvornak 1 libvornak1 (>= $version-1)" ] ||
   fail "libvornak1: no shlibs entry for libvornak.so.1"
 
 echo "-- file lists"

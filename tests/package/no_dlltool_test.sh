@@ -16,6 +16,6 @@ zip=$work/vornak-1.0.0-win64.zip
 listing=$(unzip -Z1 "$zip")
 grep -qx 'bin/vornak.dll' <<< "$listing" || { echo "no DLL in $zip"; exit 1; }
 if grep -q 'vornak.lib' <<< "$listing"; then echo "$zip holds a vornak.lib"; exit 1; fi
-unzip -p "$zip" README.txt | grep -q 'This package has no vornak.lib' ||
+unzip -p "$zip" README.txt | grep 'This package has no vornak.lib' > /dev/null ||
   { echo "README.txt does not say that vornak.lib is missing"; exit 1; }
 echo "without llvm-dlltool: the zip has no vornak.lib and its README says so"

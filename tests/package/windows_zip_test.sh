@@ -8,7 +8,7 @@
 set -euo pipefail
 zip=$(realpath "$1")
 arch=$2
-work=$3
+work=$(realpath -m "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 case $arch in
   i686) target=i686-pc-windows-msvc; machine=i386; wine_arch=win32; stdcall=1
