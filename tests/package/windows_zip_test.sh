@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks a Windows zip as its users meet it: unpacks it, links a host made
 # with an MSVC-style toolchain (clang in MSVC mode, lld-link, 32-bit with
-# /safeseh) against lib/vornak.lib and a MinGW host against
-# lib/libvornak.dll.a, and runs both and the zip's vornak.exe under Wine
-# beside the zip's vornak.dll, in a fresh Wine prefix.
+# /safeseh) against lib/vornak.lib, a MinGW host against lib/libvornak.dll.a
+# and the consumer project through the zip's CMake package, and runs them and
+# the zip's vornak.exe under Wine beside the zip's vornak.dll, in a fresh
+# Wine prefix.
 # Usage: windows_zip_test.sh ZIP i686|x86_64 WORK_DIR
 set -euo pipefail
 zip=$(realpath "$1")
