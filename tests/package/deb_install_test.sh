@@ -14,8 +14,7 @@ export DEBIAN_FRONTEND=noninteractive
 remove() {
   apt-get purge -y "${packages[@]}" > /dev/null 2>&1 || true
 }
-# Left over from a run that was killed.
-if dpkg-query -W "${packages[@]}" > /dev/null 2>&1; then remove; fi
+remove  # whatever a killed run left behind
 trap remove EXIT
 
 mkdir -p "$work"
