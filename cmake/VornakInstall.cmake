@@ -1,31 +1,71 @@
 # cmake --install: the static C++ library and its headers, the shared library
 # with its chief header, the tool and its man page, a CMake package
 # (find_package(Vornak) gives Vornak::scrambler and Vornak::module) and a
-# pkg-config file for the C library.
+# pkg-config file for the C library. The components (runtime, development,
+# tool) are what the Debian packages split along.
 include(CMakePackageConfigHelpers)
 
 set(VORNAK_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Vornak")
 
 install(TARGETS vornak_scrambler vornak_module EXPORT VornakTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY scrambler/include/ module/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS vornak_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES cli/vornak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                NAMELINK_COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(DIRECTORY scrambler/include/ module/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT development)
+install(TARGETS vornak_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+if(NOT WIN32)
+  install(FILES cli/vornak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+endif()
 
-install(EXPORT VornakTargets NAMESPACE Vornak:: DESTINATION ${VORNAK_CMAKE_DIR})
+install(EXPORT VornakTargets NAMESPACE Vornak:: DESTINATION ${VORNAK_CMAKE_DIR}
+        COMPONENT development)
 configure_package_config_file(cmake/VornakConfig.cmake.in
   "${PROJECT_BINARY_DIR}/VornakConfig.cmake" INSTALL_DESTINATION ${VORNAK_CMAKE_DIR})
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/VornakConfigVersion.cmake"
   COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/VornakConfig.cmake"
               "${PROJECT_BINARY_DIR}/VornakConfigVersion.cmake"
-        DESTINATION ${VORNAK_CMAKE_DIR})
+        DESTINATION ${VORNAK_CMAKE_DIR} COMPONENT development)
 
 # The .pc file finds the prefix from its own place, so that the package can
 # be installed anywhere (cmake --install --prefix).
 file(RELATIVE_PATH VORNAK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VORNAK_PC_TO_PREFIX "${VORNAK_PC_TO_PREFIX}")
 configure_file(cmake/vornak.pc.in "${PROJECT_BINARY_DIR}/vornak.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/vornak.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES "${PROJECT_BINARY_DIR}/vornak.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+
+if(WIN32)
+  # For Windows developers: the .def (their own tools can make an import
+  # library from it), vornak.lib for Visual Studio when it could be made, and
+  # a README that says what each file is for.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(VORNAK_DLLTOOL_MACHINE i386)
+    set(VORNAK_WINDOWS_BITS 32)
+  else()
+    set(VORNAK_WINDOWS_BITS 64)
+    set(VORNAK_DLLTOOL_MACHINE i386:x86-64)
+  endif()
+  install(FILES "${VORNAK_DEF_FILE}" DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  if(VORNAK_MSVC_IMPORT_LIB)
+    install(FILES "${VORNAK_MSVC_IMPORT_LIB}" DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            COMPONENT development)
+    set(VORNAK_MSVC_LIB_LINE "lib\\vornak.lib       import library for Visual Studio (MSVC)")
+    set(VORNAK_MSVC_LIB_NOTE "")
+  else()
+    set(VORNAK_MSVC_LIB_LINE "lib\\vornak.lib       MISSING from this package, see below")
+    set(VORNAK_MSVC_LIB_NOTE
+"This package has no vornak.lib: llvm-dlltool was not found when it was
+built. Do not link Visual Studio projects against libvornak.dll.a instead
+(32-bit projects fail there with /safeseh). Make vornak.lib from the .def
+with llvm-dlltool (it comes with LLVM, for Windows too):
+  llvm-dlltool -m ${VORNAK_DLLTOOL_MACHINE} -k -d lib\\vornak.def -l lib\\vornak.lib
+")
+  endif()
+  string(REGEX MATCH "^[0-9]+" VORNAK_GCC_MAJOR "${CMAKE_CXX_COMPILER_VERSION}")
+  configure_file(cmake/README-windows.txt.in "${PROJECT_BINARY_DIR}/README.txt" @ONLY
+                 NEWLINE_STYLE WIN32)
+  install(FILES "${PROJECT_BINARY_DIR}/README.txt" DESTINATION . COMPONENT runtime)
+endif()

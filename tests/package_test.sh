@@ -17,14 +17,4 @@ done
 [ -e "$libdir/libvornak.so.1" ] || { echo "no SONAME link libvornak.so.1"; exit 1; }
 "$prefix/bin/vornak" encode installed | "$prefix/bin/vornak" decode | grep -qx installed
 
-echo "-- find_package(Vornak)"
-cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
-cmake --build "$work/consumer" > /dev/null
-"$work/consumer/consumer"
-
-echo "-- pkg-config vornak"
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-# shellcheck disable=SC2046
-cc -o "$work/consumer-c" "$here/consumer/consumer.c" $(pkg-config --cflags --libs vornak) \
-   -Wl,-rpath,"$libdir"
-"$work/consumer-c"
+bash "$here/package/consumers.sh" "$work" "$prefix"

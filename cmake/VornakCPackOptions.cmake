@@ -1,0 +1,6 @@
+# Read by cpack for each generator.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  # Each package's description starts with its own synopsis; the project's
+  # one-line summary would otherwise be put in front of all three.
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+endif()

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks the Debian packages and the tarball of a Linux build without
+# installing them: each package holds its share of the install tree and
+# declares what apt needs; unpacked together they run the tool and serve the
+# consumer projects; the tarball holds the same tree.
+# Usage: debian_test.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$(realpath "$1")
+work=$(realpath -m "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+version=1.0.0
+arch=$(dpkg --print-architecture)
+rm -rf "$work"
+mkdir -p "$work/root"
+
+fail() { echo "$*"; exit 1; }
+# field PACKAGE.deb NAME: one control field.
+field() { dpkg-deb -f "$1" "$2"; }
+# files PACKAGE.deb: its files and links, as absolute paths, sorted.
+files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print substr($6, 2) }' | sort; }
+
+runtime=$build/libvornak1_${version}-1_${arch}.deb
+dev=$build/libvornak-dev_${version}-1_${arch}.deb
+tool=$build/vornak_${version}-1_${arch}.deb
+tarball=$build/vornak-${version}-linux-$(uname -m).tar.gz
+for f in "$runtime" "$dev" "$tool" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
+
+echo "-- control fields"
+for deb in "$runtime" "$dev" "$tool"; do
+  for name in Package Version Architecture Maintainer Section Description Depends; do
+    [ -n "$(field "$deb" "$name")" ] || fail "$(basename "$deb") has no $name field"
+  done
+  [ "$(field "$deb" Version)" = "$version-1" ] || fail "$(basename "$deb"): wrong version"
+done
+[ "$(field "$runtime" Section)" = libs ] || fail "libvornak1: section is not libs"
+[ "$(field "$dev" Section)" = libdevel ] || fail "libvornak-dev: section is not libdevel"
+# Computed from the binaries: both link the C and C++ runtimes.
+for deb in "$runtime" "$tool"; do
+  depends=$(field "$deb" Depends)
+  [[ $depends == *"libc6 (>= "* ]] || fail "$(basename "$deb"): no libc6 dependency"
+  [[ $depends == *"libstdc++6 (>= "* ]] || fail "$(basename "$deb"): no libstdc++6 dependency"
+done
+[ "$(field "$dev" Depends)" = "libvornak1 (= $version-1)" ] ||
+  fail "libvornak-dev must depend on exactly its libvornak1"
+[ "$(dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./shlibs)" = "libvornak 1 libvornak1 (>= $version-1)" ] ||
+  fail "libvornak1: no shlibs entry for libvornak.so.1"
+
+echo "-- file lists"
+expect() {  # expect PACKAGE.deb FILE...: exactly these files and links.
+  local deb=$1; shift
+  diff <(printf '%s\n' "$@" | sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
+}
+expect "$runtime" /usr/lib/libvornak.so.1 /usr/lib/libvornak.so.1.0.0
+expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/validate.hpp \
+  /usr/lib/libvornak.so /usr/lib/libvornak_scrambler.a /usr/lib/pkgconfig/vornak.pc \
+  /usr/lib/cmake/Vornak/VornakConfig.cmake /usr/lib/cmake/Vornak/VornakConfigVersion.cmake \
+  /usr/lib/cmake/Vornak/VornakTargets.cmake /usr/lib/cmake/Vornak/VornakTargets-release.cmake
+expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1
+diff <(cat <(files "$runtime") <(files "$dev") <(files "$tool") | sed 's,^/usr/,,' | sort) \
+     <(tar tzf "$tarball" | grep -v '/$' | sed 's,^[^/]*/,,' | sort) ||
+  fail "the tarball's tree differs from the packages'"
+
+echo "-- unpacked together"
+for deb in "$runtime" "$dev" "$tool"; do dpkg-deb -x "$deb" "$work/root"; done
+scrambled=$("$work/root/usr/bin/vornak" encode "from the package")
+[ "$("$work/root/usr/bin/vornak" decode "$scrambled")" = "from the package" ] ||
+  fail "the packaged tool does not round-trip"
+bash "$here/consumers.sh" "$work" "$work/root/usr"
