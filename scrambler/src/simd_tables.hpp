@@ -162,7 +162,7 @@ inline constexpr std::array<char, 16> escape_row = [] {
 
 // Encoding: 8 bytes give 8 (escape, symbol) pairs in 16 bytes; bit k of the
 // mask says whether pair k keeps its escape. The row gathers what is kept.
-inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_compaction = [] {
+alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_compaction = [] {
   std::array<std::array<std::uint8_t, 16>, 256> rows{};
   for (int mask = 0; mask < 256; ++mask) {
     int out = 0;
