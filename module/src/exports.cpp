@@ -64,25 +64,49 @@ Vornak::detail::GeneratorState& Reseed() {
   return generator;
 }
 
+// The two operations once the length is known. `in` must not overlap `out`.
+void EncodeText(Vornak::detail::GeneratorState& thread_generator,
+                const Vornak::detail::Kernel& kernel, const char* in, std::size_t n, char* out) {
+  Vornak::detail::GeneratorState generator = thread_generator.Fields();
+  Vornak::detail::Keystream keystream;
+  // A scrambled text holds no NUL, so all of it goes out.
+  const std::size_t length =
+      kernel.encode(reinterpret_cast<const unsigned char*>(in), n, out, generator, keystream);
+  thread_generator.index = generator.index;  // field by field, see Fields()
+  out[length] = '\0';
+}
+
+void DecodeText(const Vornak::detail::Kernel& kernel, const char* in, std::size_t m, char* out) {
+  // Decoding takes no draws, so it leaves the generator alone: every encode
+  // reseeds it before drawing.
+  Vornak::detail::FillSymbolValues();
+  Vornak::detail::Keystream keystream;
+  // Only the result goes into `out`, up to the first NUL it yields.
+  const std::size_t length =
+      kernel.decode(in, m, reinterpret_cast<unsigned char*>(out), keystream, true);
+  out[length] = '\0';
+}
+
+// Where `in` and `out` overlap, the whole input is copied first, as if it
+// were read in full before `out` is written. Out of line: it is rare, and its
+// working memory stays off the common path.
+template <class Operation>
+[[gnu::noinline]] void FromCopy(const char* in, std::size_t size, Operation operation) {
+  Scratch copy(size);
+  operation(static_cast<const char*>(std::memcpy(copy.data(), in, size)));
+}
+
 }  // namespace
 
 extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
-    Vornak::detail::GeneratorState& thread_generator = Reseed();
+    Vornak::detail::GeneratorState& generator = Reseed();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     const std::size_t n = TextLength(kernel, in);
-    // Where `in` and `out` overlap, the whole input is copied before `out` is
-    // written.
-    const bool overlap = Overlap(in, n, out, 2 * n + 1);
-    Scratch copy(overlap ? n : 0);
-    if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, n));
-    Vornak::detail::GeneratorState generator = thread_generator.Fields();
-    Vornak::detail::Keystream keystream;
-    // A scrambled text holds no NUL, so all of it goes out.
-    const std::size_t length = kernel.encode(reinterpret_cast<const unsigned char*>(in), n, out,
-                                             generator, keystream);
-    thread_generator.index = generator.index;  // field by field, see Fields()
-    out[length] = '\0';
+    if (Overlap(in, n, out, 2 * n + 1)) {
+      return FromCopy(in, n, [&](const char* copy) { EncodeText(generator, kernel, copy, n, out); });
+    }
+    EncodeText(generator, kernel, in, n, out);
   } catch (...) {
     out[0] = '\0';
   }
@@ -90,20 +114,12 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
 
 extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
-    // Decoding takes no draws, so it leaves the generator alone: every
-    // encode reseeds it before drawing.
-    Vornak::detail::FillSymbolValues();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     const std::size_t m = TextLength(kernel, in);
-    // The kernel writes only the result into `out`, up to the first NUL it
-    // yields; where `in` and `out` overlap, it reads a copy.
-    const bool overlap = Overlap(in, m, out, m + 1);
-    Scratch copy(overlap ? m : 0);
-    if (overlap) in = static_cast<const char*>(std::memcpy(copy.data(), in, m));
-    Vornak::detail::Keystream keystream;
-    const std::size_t length =
-        kernel.decode(in, m, reinterpret_cast<unsigned char*>(out), keystream, true);
-    out[length] = '\0';
+    if (Overlap(in, m, out, m + 1)) {
+      return FromCopy(in, m, [&](const char* copy) { DecodeText(kernel, copy, m, out); });
+    }
+    DecodeText(kernel, in, m, out);
   } catch (...) {
     out[0] = '\0';
   }
