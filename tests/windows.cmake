@@ -22,6 +22,31 @@ target_link_libraries(vornak_windows_host_test PRIVATE vornak_warnings)
 add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
+# Every vector kernel against the scalar form, in the Windows build's own
+# code and instruction mix (32-bit arithmetic and stack included). Debian
+# packages GoogleTest for Linux only, but ships its sources: built here,
+# for this toolchain, and only for this test.
+set(VORNAK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest's sources, built with the cross compiler for the Windows suites")
+if(NOT EXISTS "${VORNAK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
+  message(FATAL_ERROR "No GoogleTest sources at VORNAK_GOOGLETEST_SOURCE_DIR "
+                      "(${VORNAK_GOOGLETEST_SOURCE_DIR}); on Debian: apt-get install libgtest-dev")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory("${VORNAK_GOOGLETEST_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/googletest"
+                 EXCLUDE_FROM_ALL)
+# The win32 thread model has no std::mutex, which GoogleTest's Notification
+# takes; ours stands in for it.
+target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
+target_compile_options(gtest PUBLIC
+  "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/gtest_win32_threads.hpp")
+add_executable(vornak_kernels_test kernels_test.cpp)
+target_link_libraries(vornak_kernels_test PRIVATE vornak_scrambler_internals gtest_main
+                      vornak_warnings)
+add_test(NAME Kernels.AgreeWithScalar COMMAND vornak_kernels_test)
+
 add_executable(vornak_windows_generator_test windows_generator_test.cpp)
 target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_internals vornak_warnings)
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
@@ -44,8 +69,8 @@ foreach(mode IN ITEMS decode same-second)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 endforeach()
 
-set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther
-                     CrossPlatform.SameSecondAlike PROPERTIES
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
+                     CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 
 add_test(NAME Module.ExportsImportsAndVersion
