@@ -76,3 +76,11 @@ set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWi
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
                  -DDLL=$<TARGET_FILE:vornak_module> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
+
+# Hosts call with the stack only as aligned as the ABI promises (4 bytes on
+# 32-bit Windows): no vector access to a stack frame that the function has
+# not aligned itself.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME Module.StackFramesAlignedForVectors
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/check_stack_alignment.py
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:vornak_module>)
