@@ -17,7 +17,11 @@ import sys
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
 REALIGN = re.compile(r"and\s+\$0x(f+)([0-9a-f]0),%[er]sp")
-FRAME = re.compile(r"\(%[er](?:sp|bp)[,)]")
+STACK = re.compile(r"\(%[er]sp[,)]")
+FRAME = re.compile(r"\(%[er]bp[,)]")
+# %ebp and %rbp address the frame only where the function made them its
+# frame pointer; elsewhere they are registers like any other.
+FRAME_POINTER = re.compile(r"^(mov\s+%([er])sp,%\2bp|lea\s+\S*\(%([er])sp\),%\3bp)$")
 
 # Legacy SSE instructions that take an unaligned memory operand.
 UNALIGNED_LEGACY = re.compile(
@@ -32,8 +36,6 @@ ENTRY_ALIGNMENT = {4: 4, 8: 16}
 
 def required_alignment(mnemonic, operands):
     """The alignment an access to memory needs, or 0 for none."""
-    if not FRAME.search(operands):
-        return 0
     size = 32 if "%ymm" in operands else 16 if "%xmm" in operands else 0
     if size == 0:
         return 0
@@ -50,26 +52,37 @@ def main(objdump, dll):
     pointer_size = 8 if re.search(r"file format pei?-x86-64", listing) else 4
     faults = []
     checked = 0
-    name, realigned = None, ENTRY_ALIGNMENT[pointer_size]
+    entry = ENTRY_ALIGNMENT[pointer_size]
+    name, realigned, frame_pointer = None, entry, False
     for line in listing.splitlines():
         match = FUNCTION.match(line)
         if match:
-            name, realigned = match.group(1), ENTRY_ALIGNMENT[pointer_size]
+            name, realigned, frame_pointer = match.group(1), entry, False
             continue
         match = INSTRUCTION.match(line)
         if not match or name is None:
             continue
         mnemonic, operands = match.groups()
-        align = REALIGN.search(mnemonic + " " + operands)
+        instruction = f"{mnemonic} {operands}"
+        align = REALIGN.search(instruction)
         if align:
             realigned = max(realigned, 0x100 - int(align.group(2), 16))
+            continue
+        if FRAME_POINTER.match(instruction):
+            frame_pointer = True  # set before any realignment: as aligned as the entry
+            continue
+        if STACK.search(operands):
+            alignment = realigned
+        elif frame_pointer and FRAME.search(operands):
+            alignment = entry
+        else:
             continue
         needed = required_alignment(mnemonic, operands)
         if needed:
             checked += 1
-            if needed > realigned:
-                faults.append(f"{name}: {mnemonic} {operands} needs {needed}-byte alignment, "
-                              f"the frame has {realigned}")
+            if needed > alignment:
+                faults.append(f"{name}: {instruction} needs {needed}-byte alignment, "
+                              f"the frame has {alignment}")
     for fault in faults:
         print(fault)
     print(f"{checked} aligned vector accesses to stack frames, {len(faults)} without alignment")
