@@ -72,6 +72,13 @@ endforeach()
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
                      CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+# A program that crashes under Wine may still exit with status 0 (after
+# Wine's debugger has run): the suites pass only on their own last word.
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread PROPERTIES
+  PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed")
+set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests"
+  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
