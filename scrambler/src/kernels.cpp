@@ -4,7 +4,7 @@
 
 #include "core.hpp"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || VORNAK_HAVE_X86_KERNELS
 #  include <emmintrin.h>
 #endif
 
@@ -58,11 +58,18 @@ std::size_t DecodeThroughUnits(std::size_t (*units)(const char*, std::size_t, un
   return Decipher(scratch, units(in, m, scratch), out, keystream, stop_at_nul);
 }
 
-std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
-                     Keystream& keystream, bool stop_at_nul) {
+#if defined(__SSE2__) || VORNAK_HAVE_X86_KERNELS
+namespace {
+
+// 16 at a time while no byte comes out 0 (or 0 is allowed); returns how far
+// it got. 32-bit builds also serve CPUs without SSE2, so there it is
+// compiled for SSE2 alone and taken where the CPU has it.
+#  if !defined(__SSE2__)
+__attribute__((target("sse2")))
+#  endif
+std::size_t DecipherBlocks(const unsigned char* units, std::size_t count, unsigned char* out,
+                           Keystream& keystream, bool stop_at_nul) {
   std::size_t i = 0;
-#if defined(__SSE2__)
-  // 16 at a time while no byte comes out 0 (or 0 is allowed).
   for (; count - i >= 16; i += 16) {
     const __m128i t = _mm_loadu_si128(
         reinterpret_cast<const __m128i*>(keystream_wide.data() + keystream.index()));
@@ -72,6 +79,19 @@ std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned cha
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), plain);
     keystream.Skip(16);
   }
+  return i;
+}
+
+}  // namespace
+#endif
+
+std::size_t Decipher(const unsigned char* units, std::size_t count, unsigned char* out,
+                     Keystream& keystream, bool stop_at_nul) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  i = DecipherBlocks(units, count, out, keystream, stop_at_nul);
+#elif VORNAK_HAVE_X86_KERNELS
+  if (__builtin_cpu_supports("sse2")) i = DecipherBlocks(units, count, out, keystream, stop_at_nul);
 #endif
   for (; i < count; ++i) {
     const auto plain = static_cast<unsigned char>(units[i] ^ keystream.Next());
