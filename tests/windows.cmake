@@ -47,6 +47,38 @@ target_link_libraries(vornak_kernels_test PRIVATE vornak_scrambler_internals gte
                       vornak_warnings)
 add_test(NAME Kernels.AgreeWithScalar COMMAND vornak_kernels_test)
 
+# A host from another toolchain for the i686 DLL: clang for the MSVC target,
+# whose code keeps the stack aligned to 4 bytes only, as hosts built with
+# Microsoft's compiler do. Its import library comes from a .def, since there
+# is no Windows SDK here.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  find_program(VORNAK_CLANG NAMES clang clang-14)
+  find_program(VORNAK_LLD_LINK NAMES lld-link lld-link-14)
+  find_program(VORNAK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+endif()
+if(VORNAK_CLANG AND VORNAK_LLD_LINK AND VORNAK_LLVM_DLLTOOL)
+  set(msvc_host_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc_host")
+  set(msvc_host "${PROJECT_BINARY_DIR}/bin/vornak_msvc_host.exe")  # beside the DLL
+  add_custom_command(OUTPUT "${msvc_host}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${msvc_host_dir}"
+    COMMAND ${VORNAK_LLVM_DLLTOOL} -m i386 -k -d "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host_kernel32.def"
+            -l "${msvc_host_dir}/kernel32.lib"
+    COMMAND ${VORNAK_CLANG} --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror
+            -c "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host.c" -o "${msvc_host_dir}/msvc_host.obj"
+    COMMAND ${VORNAK_LLD_LINK} /nologo /entry:Start /subsystem:console /nodefaultlib
+            "${msvc_host_dir}/msvc_host.obj" "${msvc_host_dir}/kernel32.lib" "/out:${msvc_host}"
+    DEPENDS msvc_host.c msvc_host_kernel32.def
+    VERBATIM)
+  add_custom_target(vornak_msvc_host ALL DEPENDS "${msvc_host}")
+  add_dependencies(vornak_msvc_host vornak_module)
+  add_test(NAME WindowsHost.MsvcStyleCaller COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} "${msvc_host}")
+  set_tests_properties(WindowsHost.MsvcStyleCaller PROPERTIES
+    FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
+    PASS_REGULAR_EXPRESSION "all four stack offsets: round trips pass")
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(STATUS "No clang, lld-link or llvm-dlltool: the MSVC-style host test is left out")
+endif()
+
 add_executable(vornak_windows_generator_test windows_generator_test.cpp)
 target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_internals vornak_warnings)
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
