@@ -1,14 +1,16 @@
-"""Reads the disassembly of a DLL (objdump -d) and fails if a function makes
-an access to its stack frame that needs more alignment than the function
-ensures for itself.
+"""Reads the disassembly of a DLL or shared library (objdump -d) and fails if
+a function makes an access to its stack frame that needs more alignment than
+the function ensures for itself.
 
 The stack of a call into the DLL is only as aligned as the Windows ABI
 promises: 4 bytes on 32-bit Windows, 16 on 64-bit. Legacy SSE instructions
 with a memory operand and the aligned moves (movdqa, vmovaps, ...) fault on
 an address that is not aligned to the vector's size, so every function that
 uses them on its frame must realign it first (and $-16/$-32, %esp/%rsp).
+32-bit Linux builds are held to the same 4 bytes, for hosts built by other
+compilers.
 
-Usage: check_stack_alignment.py OBJDUMP DLL
+Usage: check_stack_alignment.py OBJDUMP LIBRARY
 """
 import re
 import subprocess
@@ -49,15 +51,15 @@ def required_alignment(mnemonic, operands):
 def main(objdump, dll):
     listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", dll], check=True,
                              capture_output=True, text=True).stdout
-    pointer_size = 8 if re.search(r"file format pei?-x86-64", listing) else 4
+    pointer_size = 8 if re.search(r"file format \S*x86-64", listing) else 4
     faults = []
     checked = 0
     entry = ENTRY_ALIGNMENT[pointer_size]
-    name, realigned, frame_pointer = None, entry, False
+    name, realigned, frame_pointer = None, entry, 0
     for line in listing.splitlines():
         match = FUNCTION.match(line)
         if match:
-            name, realigned, frame_pointer = match.group(1), entry, False
+            name, realigned, frame_pointer = match.group(1), entry, 0
             continue
         match = INSTRUCTION.match(line)
         if not match or name is None:
@@ -69,12 +71,14 @@ def main(objdump, dll):
             realigned = max(realigned, 0x100 - int(align.group(2), 16))
             continue
         if FRAME_POINTER.match(instruction):
-            frame_pointer = True  # set before any realignment: as aligned as the entry
+            # As aligned as the stack was where it was set: MinGW sets it
+            # before realigning, GCC for Linux after.
+            frame_pointer = realigned
             continue
         if STACK.search(operands):
             alignment = realigned
         elif frame_pointer and FRAME.search(operands):
-            alignment = entry
+            alignment = frame_pointer
         else:
             continue
         needed = required_alignment(mnemonic, operands)
