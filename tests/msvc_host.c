@@ -6,8 +6,10 @@
  * short and long enough for every kernel's paths. Prints its result; a crash
  * prints nothing.
  */
+#include "stack_offset_call.h"
+
 typedef void* HANDLE;
-typedef void(__stdcall* Export)(const char*, char*);
+typedef StackOffsetTarget Export;
 
 __declspec(dllimport) HANDLE __stdcall LoadLibraryA(const char* name);
 __declspec(dllimport) void* __stdcall GetProcAddress(HANDLE module, const char* name);
@@ -19,40 +21,6 @@ __declspec(dllimport) void __stdcall ExitProcess(unsigned status);
 static char text[4100];
 static char scrambled[2 * sizeof text];
 static char back[sizeof text];
-static unsigned entry_offsets;
-
-struct Call {
-  Export function;
-  const char* in;
-  char* out;
-  unsigned offset;
-};
-
-/* Calls `function` with the stack `offset` bytes below a 16-byte boundary
- * before its arguments are pushed; %edi keeps the stack pointer. */
-static void CallWithStackAt(Export function, const char* in, char* out, unsigned offset) {
-  struct Call call;
-  call.function = function;
-  call.in = in;
-  call.out = out;
-  call.offset = offset;
-  __asm__ volatile(
-      "movl %%esp, %%edi\n\t"
-      "andl $-16, %%esp\n\t"
-      "subl 12(%%esi), %%esp\n\t"
-      "pushl 8(%%esi)\n\t"
-      "pushl 4(%%esi)\n\t"
-      "calll *(%%esi)\n\t"
-      "movl %%edi, %%esp"
-      :
-      : "S"(&call)
-      : "eax", "ecx", "edx", "edi", "memory", "cc");
-}
-
-static void __stdcall RecordEntryOffset(const char* in, char* out) {
-  (void)out;
-  entry_offsets |= 1u << (((unsigned)&in - 4) % 16);
-}
 
 static void Say(const char* message, unsigned long size) {
   unsigned long written;
@@ -78,7 +46,6 @@ void __stdcall Start(void) {
     }
     text[n] = '\0';
     for (offset = 0; offset < 16; offset += 4) {
-      CallWithStackAt(RecordEntryOffset, text, 0, offset);
       CallWithStackAt(encode, text, scrambled, offset);
       CallWithStackAt(decode, scrambled, back, offset);
       for (i = 0; i <= n && back[i] == text[i]; ++i) {
@@ -86,7 +53,7 @@ void __stdcall Start(void) {
       wrong += i <= n;
     }
   }
-  if (entry_offsets != 0x1111) {
+  if (!EveryEntryOffsetReached()) {
     Say("the stack offsets were not all reached\n", 39);
     ExitProcess(1);
   }

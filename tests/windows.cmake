@@ -67,7 +67,7 @@ if(VORNAK_CLANG AND VORNAK_LLD_LINK AND VORNAK_LLVM_DLLTOOL)
             -c "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host.c" -o "${msvc_host_dir}/msvc_host.obj"
     COMMAND ${VORNAK_LLD_LINK} /nologo /entry:Start /subsystem:console /nodefaultlib
             "${msvc_host_dir}/msvc_host.obj" "${msvc_host_dir}/kernel32.lib" "/out:${msvc_host}"
-    DEPENDS msvc_host.c msvc_host_kernel32.def
+    DEPENDS msvc_host.c msvc_host_kernel32.def stack_offset_call.h
     VERBATIM)
   add_custom_target(vornak_msvc_host ALL DEPENDS "${msvc_host}")
   add_dependencies(vornak_msvc_host vornak_module)

@@ -3,13 +3,16 @@
 // threads, and unloaded again. Runs under Wine in CI.
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#if defined(__i386__)
+#  include "stack_offset_call.h"
+#endif
 
 namespace {
 
@@ -188,49 +191,9 @@ void ManyCallsInARow() {
 }
 
 #if defined(__i386__)
-// 32-bit Windows promises a stack aligned to 4 bytes only, and hosts built
-// with Microsoft's compiler call with exactly that. Calls `function` with
-// the stack at `offset` (0, 4, 8 or 12) below a 16-byte boundary before the
-// arguments are pushed; over the four offsets the function starts at each
-// 4-byte offset from 16.
-struct Call {
-  Export function;
-  const char* in;
-  char* out;
-  std::uintptr_t offset;
-};
-
-void CallWithStackAt(Export function, const char* in, char* out, std::uintptr_t offset) {
-  Call call{function, in, out, offset};
-  // %edi keeps the stack pointer across the call (callee-saved); the
-  // arguments come from `call` through %esi, never from the moved stack.
-  asm volatile(
-      "movl %%esp, %%edi\n\t"
-      "andl $-16, %%esp\n\t"
-      "subl 12(%%esi), %%esp\n\t"
-      "pushl 8(%%esi)\n\t"
-      "pushl 4(%%esi)\n\t"
-      "calll *(%%esi)\n\t"
-      "movl %%edi, %%esp"
-      :
-      : "S"(&call)
-      : "eax", "ecx", "edx", "edi", "memory", "cc");
-}
-
-std::uintptr_t entry_offset;
-
-void WINAPI RecordEntryOffset(const char* in, char*) {
-  // The first stack argument lies just above the return address.
-  entry_offset = (reinterpret_cast<std::uintptr_t>(&in) - 4) % 16;
-}
-
+// Both exports from each 4-byte stack offset (see stack_offset_call.h).
 void EveryStackOffset() {
-  unsigned seen = 0;
-  for (std::uintptr_t offset = 0; offset < 16; offset += 4) {
-    CallWithStackAt(RecordEntryOffset, "", nullptr, offset);
-    seen |= 1u << entry_offset;
-  }
-  CHECK(seen == (1u << 0 | 1u << 4 | 1u << 8 | 1u << 12));
+  CHECK(EveryEntryOffsetReached());
 
   // Short texts and texts long enough for the block loops of every kernel.
   unsigned state = 9;
@@ -240,7 +203,7 @@ void EveryStackOffset() {
       state = state * 1103515245u + 12345u;
       c = static_cast<char>(1 + (state >> 16) % 255);
     }
-    for (std::uintptr_t offset = 0; offset < 16; offset += 4) {
+    for (unsigned offset = 0; offset < 16; offset += 4) {
       std::vector<char> scrambled(2 * length + 1, '\x7F');
       CallWithStackAt(module.encode, text.c_str(), scrambled.data(), offset);
       CHECK(Decode(scrambled.data()) == text);
