@@ -1,6 +1,7 @@
 // The DLL in the Windows loader: loaded with LoadLibrary, its functions found
 // by name and by ordinal, called with the host's own buffers from several
-// threads, and unloaded again. Runs under Wine in CI.
+// threads (and in the i686 build from each 4-byte stack offset), and
+// unloaded again. Runs under Wine in CI.
 #include <windows.h>
 
 #include <cstdio>
