@@ -69,16 +69,22 @@ __attribute__((target("sse2")))
 #  endif
 std::size_t DecipherBlocks(const unsigned char* units, std::size_t count, unsigned char* out,
                            Keystream& keystream, bool stop_at_nul) {
+  // The keystream's index is kept here, not stepped by Keystream: a function
+  // built for other instructions than its callees gets none of them inlined.
+  std::size_t key = keystream.index();
   std::size_t i = 0;
   for (; count - i >= 16; i += 16) {
-    const __m128i t = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(keystream_wide.data() + keystream.index()));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keystream_wide.data() + key));
     const __m128i plain =
         _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i)), t);
     if (stop_at_nul && _mm_movemask_epi8(_mm_cmpeq_epi8(plain, _mm_setzero_si128())) != 0) break;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), plain);
-    keystream.Skip(16);
+    key += 16;
+    if (key >= kKeystreamTableSize) key -= kKeystreamPeriod;
   }
+  // Below the table's size, an index is the position it stands for.
+  static_assert(KeystreamIndex(kKeystreamTableSize - 1) == kKeystreamTableSize - 1);
+  keystream = Keystream(key);
   return i;
 }
 
