@@ -22,6 +22,63 @@ target_link_libraries(vornak_windows_host_test PRIVATE vornak_warnings)
 add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
+# Every vector kernel against the scalar form, in the Windows build's own
+# code and instruction mix (32-bit arithmetic and stack included). Debian
+# packages GoogleTest for Linux only, but ships its sources: built here,
+# for this toolchain, and only for this test.
+set(VORNAK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest's sources, built with the cross compiler for the Windows suites")
+if(NOT EXISTS "${VORNAK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
+  message(FATAL_ERROR "No GoogleTest sources at VORNAK_GOOGLETEST_SOURCE_DIR "
+                      "(${VORNAK_GOOGLETEST_SOURCE_DIR}); on Debian: apt-get install libgtest-dev")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory("${VORNAK_GOOGLETEST_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/googletest"
+                 EXCLUDE_FROM_ALL)
+# The win32 thread model has no std::mutex, which GoogleTest's Notification
+# takes; ours stands in for it.
+target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
+target_compile_options(gtest PUBLIC
+  "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/gtest_win32_threads.hpp")
+add_executable(vornak_kernels_test kernels_test.cpp)
+target_link_libraries(vornak_kernels_test PRIVATE vornak_scrambler_internals gtest_main
+                      vornak_warnings)
+add_test(NAME Kernels.AgreeWithScalar COMMAND vornak_kernels_test)
+
+# A host from another toolchain for the i686 DLL: clang for the MSVC target,
+# whose code keeps the stack aligned to 4 bytes only, as hosts built with
+# Microsoft's compiler do. Its import library comes from a .def, since there
+# is no Windows SDK here.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  find_program(VORNAK_CLANG NAMES clang clang-14)
+  find_program(VORNAK_LLD_LINK NAMES lld-link lld-link-14)
+  find_program(VORNAK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+endif()
+if(VORNAK_CLANG AND VORNAK_LLD_LINK AND VORNAK_LLVM_DLLTOOL)
+  set(msvc_host_dir "${CMAKE_CURRENT_BINARY_DIR}/msvc_host")
+  set(msvc_host "${PROJECT_BINARY_DIR}/bin/vornak_msvc_host.exe")  # beside the DLL
+  add_custom_command(OUTPUT "${msvc_host}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${msvc_host_dir}"
+    COMMAND ${VORNAK_LLVM_DLLTOOL} -m i386 -k -d "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host_kernel32.def"
+            -l "${msvc_host_dir}/kernel32.lib"
+    COMMAND ${VORNAK_CLANG} --target=i686-pc-windows-msvc -O2 -Wall -Wextra -Werror
+            -c "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host.c" -o "${msvc_host_dir}/msvc_host.obj"
+    COMMAND ${VORNAK_LLD_LINK} /nologo /entry:Start /subsystem:console /nodefaultlib
+            "${msvc_host_dir}/msvc_host.obj" "${msvc_host_dir}/kernel32.lib" "/out:${msvc_host}"
+    DEPENDS msvc_host.c msvc_host_kernel32.def stack_offset_call.h
+    VERBATIM)
+  add_custom_target(vornak_msvc_host ALL DEPENDS "${msvc_host}")
+  add_dependencies(vornak_msvc_host vornak_module)
+  add_test(NAME WindowsHost.MsvcStyleCaller COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} "${msvc_host}")
+  set_tests_properties(WindowsHost.MsvcStyleCaller PROPERTIES
+    FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}"
+    PASS_REGULAR_EXPRESSION "all four stack offsets: round trips pass")
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  message(STATUS "No clang, lld-link or llvm-dlltool: the MSVC-style host test is left out")
+endif()
+
 add_executable(vornak_windows_generator_test windows_generator_test.cpp)
 target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_internals vornak_warnings)
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
@@ -44,10 +101,25 @@ foreach(mode IN ITEMS decode same-second)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 endforeach()
 
-set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther
-                     CrossPlatform.SameSecondAlike PROPERTIES
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
+                     CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+# A program that crashes under Wine may still exit with status 0 (after
+# Wine's debugger has run): the suites pass only on their own last word.
+set_tests_properties(WindowsHost WindowsGenerator.StatePerThread PROPERTIES
+  PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed")
+set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests"
+  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
                  -DDLL=$<TARGET_FILE:vornak_module> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
+
+# Hosts call with the stack only as aligned as the ABI promises (4 bytes on
+# 32-bit Windows): no vector access to a stack frame that the function has
+# not aligned itself.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME Module.StackFramesAlignedForVectors
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/check_stack_alignment.py
+                 ${CMAKE_OBJDUMP} $<TARGET_FILE:vornak_module>)

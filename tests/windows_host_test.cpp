@@ -1,6 +1,7 @@
 // The DLL in the Windows loader: loaded with LoadLibrary, its functions found
 // by name and by ordinal, called with the host's own buffers from several
-// threads, and unloaded again. Runs under Wine in CI.
+// threads (and in the i686 build from each 4-byte stack offset), and
+// unloaded again. Runs under Wine in CI.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#if defined(__i386__)
+#  include "stack_offset_call.h"
+#endif
 
 namespace {
 
@@ -186,6 +191,32 @@ void ManyCallsInARow() {
   ++passed;
 }
 
+#if defined(__i386__)
+// Both exports from each 4-byte stack offset (see stack_offset_call.h).
+void EveryStackOffset() {
+  CHECK(EveryEntryOffsetReached());
+
+  // Short texts and texts long enough for the block loops of every kernel.
+  unsigned state = 9;
+  for (std::size_t length : {16u, 31u, 200u, 333u, 1000u, 4099u}) {
+    std::string text(length, '\0');
+    for (char& c : text) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(1 + (state >> 16) % 255);
+    }
+    for (unsigned offset = 0; offset < 16; offset += 4) {
+      std::vector<char> scrambled(2 * length + 1, '\x7F');
+      CallWithStackAt(module.encode, text.c_str(), scrambled.data(), offset);
+      CHECK(Decode(scrambled.data()) == text);
+      std::vector<char> back(std::strlen(scrambled.data()) + 1, '\x7F');
+      CallWithStackAt(module.decode, scrambled.data(), back.data(), offset);
+      CHECK(std::string(back.data()) == text);
+    }
+  }
+  ++passed;
+}
+#endif
+
 void SameSecondSameTextOnEveryThread() {
   // One generator per thread: draws on one thread do not disturb another.
   const std::string text = HighBytes() + HighBytes();
@@ -221,6 +252,9 @@ int main() {
     InAndOutMayOverlap();
     DecodeOfGarbageStaysInItsBuffer();
     ManyCallsInARow();
+#if defined(__i386__)
+    EveryStackOffset();
+#endif
     SameSecondSameTextOnEveryThread();
     HostGeneratorUndisturbed();
     Unload();
