@@ -1,0 +1,77 @@
+#include "pieces.hpp"
+
+#include <array>
+
+#include "kernels.hpp"
+#include "keystream.hpp"
+#include "tables.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+constexpr std::uint8_t kEscape = 1;
+constexpr std::uint8_t kForeign = 2;
+
+// 0 for a symbol, kEscape or kForeign.
+constexpr std::array<std::uint8_t, 256> character_kinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (unsigned c = 0; c < 256; ++c) {
+    kinds[c] = escape_slot_table[c] ? kEscape : is_symbol_table[c] ? 0 : kForeign;
+  }
+  return kinds;
+}();
+
+std::uint8_t Kind(char c) {
+  return character_kinds[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+std::size_t WholeUnits(const char* in, std::size_t m) {
+  std::size_t run = 0;
+  while (run < m && Kind(in[m - 1 - run]) == kEscape) ++run;
+  return m - (run & 1);
+}
+
+std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m) {
+  // Within a stretch that has no fault yet, every escape symbol begins a
+  // unit, so the faults are a foreign character and an escape symbol right
+  // after another. Sixteen characters are checked without a branch; only a
+  // group that has a fault is looked at one by one.
+  std::uint8_t before = 0;
+  std::size_t i = 0;
+  for (; m - i >= 16; i += 16) {
+    std::uint8_t bad = 0;
+    std::uint8_t last = before;
+    for (std::size_t j = 0; j < 16; ++j) {
+      const std::uint8_t kind = Kind(in[i + j]);
+      bad |= kind & (kForeign | last);
+      last = kind;
+    }
+    if (bad != 0) break;
+    before = last;
+  }
+  for (; i < m; before = Kind(in[i]), ++i) {
+    const std::uint8_t kind = Kind(in[i]);
+    if (kind == kForeign) return Fault{i, FaultKind::kForeignCharacter};
+    if (kind & before) return Fault{i, FaultKind::kEscapeAfterEscape};
+  }
+  return std::nullopt;
+}
+
+char FinalEscapeByte(char escape, std::optional<char> before, std::uint64_t position) {
+  const unsigned low = before ? symbol_value_table[static_cast<unsigned char>(*before)] : 0;
+  const unsigned slot = escape_slot_table[static_cast<unsigned char>(escape)];
+  return static_cast<char>(((low + 64 * slot) & 0xFF) ^ KeystreamByte(position));
+}
+
+void MoveKeystream(char* bytes, std::size_t n, std::uint64_t from, std::uint64_t to) {
+  if (from == to) return;
+  auto* data = reinterpret_cast<unsigned char*>(bytes);
+  Keystream undo(from);
+  Keystream redo(to);
+  Decipher(data, n, data, undo, false);
+  Decipher(data, n, data, redo, false);
+}
+
+}  // namespace Vornak::detail
