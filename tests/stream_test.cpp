@@ -18,7 +18,9 @@
 namespace Vornak {
 namespace {
 
-using test::EscapeSlot;
+using test::Decoded;
+using test::StrictReference;
+using test::ExpectSameWithinOneSecond;
 
 // Where a text is cut: after each of these characters (or bytes).
 using Cuts = std::vector<std::size_t>;
@@ -51,11 +53,6 @@ std::string EncodeInPieces(Encoder encoder, const std::string& text, const Cuts&
   return result;
 }
 
-struct Decoded {
-  std::string bytes;
-  std::optional<TextFault> fault;
-};
-
 Decoded DecodeInPieces(Validation validation, const std::string& text, const Cuts& cuts) {
   Decoder decoder(validation);
   Decoded result;
@@ -69,19 +66,10 @@ Decoded DecodeInPieces(Validation validation, const std::string& text, const Cut
   char last;
   result.bytes.append(&last, decoder.Finish(&last));
   result.fault = decoder.fault();
-  EXPECT_EQ(decoder.characters(), result.fault ? decoder.characters() : text.size());
+  if (!result.fault) {
+    EXPECT_EQ(decoder.characters(), text.size());
+  }
   return result;
-}
-
-// What a strict decoder must give: the first fault, and the units before it
-// decoded; an escape symbol right before the fault has lost its symbol.
-Decoded StrictReference(const std::string& text) {
-  const std::optional<Fault> fault = FindFault(text);
-  if (!fault) return {Crypto().Decode(text), std::nullopt};
-  std::size_t end = fault->position;
-  if (fault->kind != FaultKind::kMissingSymbol && end > 0 && EscapeSlot(text[end - 1])) --end;
-  return {Crypto().Decode(text.substr(0, end)),
-          TextFault{fault->position, fault->kind, text[fault->position]}};
 }
 
 void ExpectDecodesAlike(const std::string& text, const Cuts& cuts) {
@@ -188,15 +176,6 @@ TEST(Decoder, StrictStopsAtTheFault) {
   EXPECT_EQ(decoder.Finish(out.data()), 0u);
 }
 
-// Runs `encode` until the calendar second is the same before and after it.
-template <class Encode>
-void WithinOneSecond(Encode encode) {
-  for (;;) {
-    const std::time_t before = std::time(nullptr);
-    if (encode() || std::time(nullptr) != before) return;
-  }
-}
-
 TEST(Encoder, EverySplitGivesTheOneShotResult) {
   std::mt19937 random(13);
   std::vector<std::string> texts = {"", "a", std::string(5, '\0'), test::AllByteValues()};
@@ -211,15 +190,12 @@ TEST(Encoder, EverySplitGivesTheOneShotResult) {
       splits.push_back({cut});
     }
     for (std::size_t block : {1u, 2u, 3u, 7u, 100u}) splits.push_back(Every(block, text.size()));
-    WithinOneSecond([&] {
+    SCOPED_TRACE("length " + std::to_string(text.size()));
+    ExpectSameWithinOneSecond([&] {
       const Encoder encoder;
       const std::string expected = Crypto().Encode(text);
       for (const Cuts& cuts : splits) {
-        if (EncodeInPieces(encoder, text, cuts) != expected) {
-          // A second may have passed between the two constructions.
-          if (Crypto().Encode(text) != expected) return false;
-          ADD_FAILURE() << "length " << text.size() << ", " << cuts.size() << " cuts";
-        }
+        if (EncodeInPieces(encoder, text, cuts) != expected) return false;
       }
       return true;
     });
