@@ -44,8 +44,14 @@ foreach(mode IN ITEMS decode same-second)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 endforeach()
 
+# The Windows tool streams a large file through --whole and back.
+add_test(NAME Tool.WholeRoundTrips64MiB
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vornak_cli>
+                 -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DMEBIBYTES=64
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/tool_whole.cmake)
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread CrossPlatform.EachDecodesTheOther
-                     CrossPlatform.SameSecondAlike PROPERTIES
+                     CrossPlatform.SameSecondAlike Tool.WholeRoundTrips64MiB PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 
 add_test(NAME Module.ExportsImportsAndVersion
