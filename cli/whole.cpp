@@ -109,7 +109,7 @@ struct Block {
   // Reads land at `in`; a carry from the block before goes just before it.
   AlignedBuffer in;
   AlignedBuffer out;
-  char* text = nullptr;  // where the block begins: `in`, less the carry
+  char* text = nullptr;     // where the block begins: `in`, less the carry
   std::uint64_t index = 0;  // blocks before it
   std::size_t length = 0;   // its bytes or characters
   bool last = false;        // it ends the text
@@ -264,9 +264,8 @@ class Streamer {
   // stopped at it or before it.
   bool Put(const Block& block, std::size_t size, const std::optional<Vornak::TextFault>& fault) {
     Lock lock(order_mutex_);
-    changed_.Wait(lock, [&] {
-      return next_write_ == block.index || block.index >= stop_before_.load();
-    });
+    changed_.Wait(lock,
+                  [&] { return next_write_ == block.index || block.index >= stop_before_.load(); });
     if (block.index >= stop_before_.load()) return false;
     const bool written = size == 0 || channel_.Write(block.out.data(), size);
     if (!written) {
@@ -321,8 +320,8 @@ class Streamer {
     bool reported = false;
     std::uint64_t start = 0;
   };
-  std::vector<Units> units_;  // of block i at i % threads_
-  std::uint64_t known_ = 0;  // blocks whose start is known
+  std::vector<Units> units_;       // of block i at i % threads_
+  std::uint64_t known_ = 0;        // blocks whose start is known
   std::uint64_t known_start_ = 0;  // the start of block known_
   std::uint64_t next_write_ = 0;
   std::atomic<std::uint64_t> stop_before_{std::numeric_limits<std::uint64_t>::max()};
@@ -381,7 +380,9 @@ class FileChannel : public Channel {
     return _write(1, data, static_cast<unsigned>(std::min(size, kMaxCall)));
   }
 #else
-  long ReadSome(char* data, std::size_t size) { return ::read(in_, data, std::min(size, kMaxCall)); }
+  long ReadSome(char* data, std::size_t size) {
+    return ::read(in_, data, std::min(size, kMaxCall));
+  }
   long WriteSome(const char* data, std::size_t size) {
     return ::write(1, data, std::min(size, kMaxCall));
   }

@@ -19,8 +19,8 @@ namespace Vornak {
 namespace {
 
 using test::Decoded;
-using test::StrictReference;
 using test::ExpectSameWithinOneSecond;
+using test::StrictReference;
 
 // Where a text is cut: after each of these characters (or bytes).
 using Cuts = std::vector<std::size_t>;
@@ -92,10 +92,15 @@ void ExpectDecodesAlike(const std::string& text, const Cuts& cuts) {
 // symbol, inside runs of escape symbols of either parity, and next to
 // characters of neither table.
 std::vector<std::string> TrickyTexts() {
+  // clang-format off
   std::vector<std::string> texts = {
-      "", "A", "!", "F#", "F%", "!B%", "!#A", "!#%", "!~", "~!", "B~:", "~A",
-      "AB\nCD", std::string("A\0B!", 4), "y*Y:0!N#o", "!H#O%V*U+b,i.h/o:v=u?1@8[7]C^J",
+      "", "A", "!", "F#", "F%",                     // empty, short, a final escape symbol
+      "!B%", "!#A", "!#%", "!~", "~!", "B~:", "~A",  // escape and foreign characters
+      "AB\nCD", std::string("A\0B!", 4),            // line end and NUL inside
+      "y*Y:0!N#o", "!H#O%V*U+b,i.h/o:v=u?1@8[7]C^J",  // every escape group
   };
+  // clang-format on
+
   for (std::size_t run = 1; run <= 6; ++run) {
     for (const char* before : {"", "Q", "!Q"}) {
       for (const char* after : {"", "A", "AB", "~"}) {

@@ -22,7 +22,9 @@ class MemoryChannel : public Channel {
  public:
   explicit MemoryChannel(std::string input, std::size_t fail_reading_at = std::string::npos,
                          std::size_t fail_writing_at = std::string::npos)
-      : input_(std::move(input)), fail_reading_at_(fail_reading_at), fail_writing_at_(fail_writing_at) {}
+      : input_(std::move(input)),
+        fail_reading_at_(fail_reading_at),
+        fail_writing_at_(fail_writing_at) {}
 
   bool Read(char* data, std::size_t size, std::size_t& got) override {
     got = std::min(size, input_.size() - read_);
@@ -80,7 +82,11 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 }
 
 std::vector<std::string> Texts() {
-  return {"", std::string(1, '\0'), "a", "\n", Vornak::test::AllByteValues() + "\r\n",
+  return {"",
+          std::string(1, '\0'),
+          "a",
+          "\n",
+          Vornak::test::AllByteValues() + "\r\n",
           RandomBytes(3000, 1)};
 }
 
