@@ -23,6 +23,7 @@
 #if VORNAK_TOOL_THREADS
 #  include <condition_variable>
 #  include <mutex>
+#  include <system_error>
 #  include <thread>
 #endif
 
@@ -185,9 +186,14 @@ class Streamer {
       if (end > 0) before_ = in[end - 1];
     }
 #if VORNAK_TOOL_THREADS
-    // Helpers only once the text is longer than a block.
-    if (helpers_.empty() && !block.last) {
-      for (unsigned i = 1; i < threads_; ++i) helpers_.emplace_back([this] { Work(); });
+    // Helpers only once the text is longer than a block; fewer when the
+    // system has no more to give.
+    if (!spawned_ && !block.last) {
+      spawned_ = true;
+      try {
+        for (unsigned i = 1; i < threads_; ++i) helpers_.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+      }
     }
 #endif
     return true;
@@ -328,6 +334,7 @@ class Streamer {
   StreamResult result_;
 
 #if VORNAK_TOOL_THREADS
+  bool spawned_ = false;  // guarded by read_mutex_
   std::vector<std::thread> helpers_;
 #endif
 };
@@ -424,8 +431,6 @@ int RunWhole(const Options& options) {
       return kBadData;
     }
   }
-  // Line mode may have buffered nothing, but --help and the like use stdio.
-  std::fflush(stdout);
   StreamSettings settings;
   settings.command = options.command;
   settings.strict = !options.lenient;
@@ -441,8 +446,8 @@ int RunWhole(const Options& options) {
     case StreamResult::kDone:
       return kFine;
     case StreamResult::kFault:
-      std::fprintf(stderr, "%s: %soffset %llu: %s\n", kProgram, where.c_str(),
-                   static_cast<unsigned long long>(result.fault.offset),
+      std::fprintf(stderr, "%s: %soffset %s: %s\n", kProgram, where.c_str(),
+                   std::to_string(result.fault.offset).c_str(),
                    Describe(result.fault.kind, result.fault.character).c_str());
       return kBadData;
     case StreamResult::kReadError:
