@@ -66,9 +66,6 @@ Decoded DecodeInPieces(Validation validation, const std::string& text, const Cut
   char last;
   result.bytes.append(&last, decoder.Finish(&last));
   result.fault = decoder.fault();
-  if (!result.fault) {
-    EXPECT_EQ(decoder.characters(), text.size());
-  }
   return result;
 }
 

@@ -70,10 +70,10 @@ class Decoder {
   explicit Decoder(Validation validation = Validation::kLenient);
 
   // Decodes the `m` characters at `in`, the next piece of the text, into
-  // `out`, which must hold m bytes. Returns the number of bytes written. An
-  // escape symbol at the end of a piece waits for the character after it, so
-  // a piece may yield one byte fewer than it completes, and the next one
-  // byte more; the total never exceeds the characters fed.
+  // `out`, which must hold m bytes; `in` and `out` must not overlap. Returns
+  // the number of bytes written, one per unit completed. An escape symbol
+  // that begins a unit at the end of a piece is kept until the character
+  // after it comes in the next piece (or until Finish).
   //
   // When strict, the bytes of every unit before the first fault are written
   // and nothing after it: fault() tells where it is, and further calls write
@@ -88,8 +88,6 @@ class Decoder {
   std::size_t Finish(char* out);
 
   const std::optional<TextFault>& fault() const { return fault_; }
-
-  std::uint64_t characters() const { return characters_; }  // fed so far
 
  private:
   void Stop(std::uint64_t offset, FaultKind kind, char character);
