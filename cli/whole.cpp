@@ -80,9 +80,9 @@ unsigned Processors() {
 #endif
 }
 
-// Memory that begins on a 64-byte boundary, after `margin` bytes before it.
-// The kernel copies reads and writes into and out of such memory several
-// times faster than into memory that is merely 16-byte aligned.
+// Memory that begins on a 64-byte boundary, with `margin` bytes before it.
+// Linux copies a read into such memory about three times faster than into
+// memory that is merely 16-byte aligned.
 class AlignedBuffer {
  public:
   AlignedBuffer(std::size_t size, std::size_t margin)
