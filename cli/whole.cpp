@@ -211,33 +211,52 @@ class Streamer {
     char* out = block.out.data();
     std::size_t end = block.length;
     std::optional<Vornak::TextFault> fault;
+    // A strict check counts the escape symbols, and so the units, of a
+    // well-formed block: then the blocks after it learn where they begin
+    // before it is decoded. (After a fault no block follows.)
+    std::optional<std::size_t> units;
     if (settings_.strict) {
-      if (const auto found = Vornak::detail::FindFaultInStretch(in, end)) {
+      std::size_t escapes = 0;
+      if (const auto found = Vornak::detail::FindFaultInStretch(in, end, &escapes)) {
         // An escape symbol right before the fault lost its symbol to it.
         end = Vornak::detail::WholeUnits(in, found->position);
         fault = Vornak::TextFault{block.offset + found->position, found->kind, in[found->position]};
       } else if (block.last && Vornak::detail::WholeUnits(in, end) < end) {
         --end;
         fault = Vornak::TextFault{block.offset + end, Vornak::FaultKind::kMissingSymbol, in[end]};
+      } else {
+        units = end - escapes;
       }
     }
-    // Where the block's units begin is known once every block before it has
-    // been decoded; until then it is decoded as if it began at 0, and moved
-    // to its place afterwards.
     std::uint64_t start = 0;
-    StartIfKnown(block.index, start);
-    const std::uint64_t decoded_at = start;
-    Vornak::detail::Keystream keystream(start);
-    const std::size_t units = Vornak::detail::ActiveKernel().decode(
-        in, end, reinterpret_cast<unsigned char*>(out), keystream, false);
-    if (!Report(block.index, units, start)) return false;
-    Vornak::detail::MoveKeystream(out, units, decoded_at, start);
+    std::size_t decoded = 0;
+    if (units) {
+      Publish(block.index, *units);
+      if (!WaitForStart(block.index, start)) return false;
+      decoded = DecodeAt(in, end, out, start);
+    } else {
+      // Where the block's units begin is known once every block before it
+      // has been decoded; until then it is decoded as if it began at 0, and
+      // moved to its place afterwards.
+      StartIfKnown(block.index, start);
+      const std::uint64_t decoded_at = start;
+      decoded = DecodeAt(in, end, out, start);
+      Publish(block.index, decoded);
+      if (!WaitForStart(block.index, start)) return false;
+      Vornak::detail::MoveKeystream(out, decoded, decoded_at, start);
+    }
     // A lone escape symbol that ends the text, after the blocks before.
-    if (block.last && end == 1 && block.before && units == 1 &&
+    if (block.last && end == 1 && block.before && decoded == 1 &&
         Vornak::detail::escape_slot_table[static_cast<unsigned char>(in[0])] != 0) {
       out[0] = Vornak::detail::FinalEscapeByte(in[0], block.before, start);
     }
-    return Put(block, units, fault);
+    return Put(block, decoded, fault);
+  }
+
+  static std::size_t DecodeAt(const char* in, std::size_t m, char* out, std::uint64_t position) {
+    Vornak::detail::Keystream keystream(position);
+    return Vornak::detail::ActiveKernel().decode(in, m, reinterpret_cast<unsigned char*>(out),
+                                                 keystream, false);
   }
 
   void StartIfKnown(std::uint64_t index, std::uint64_t& start) {
@@ -245,21 +264,26 @@ class Streamer {
     if (known_ > index) start = units_[index % threads_].start;
   }
 
-  // Records the units of a block and waits until its start is known. False
-  // when the stream stopped before it.
-  bool Report(std::uint64_t index, std::size_t units, std::uint64_t& start) {
+  // Records the units of a block. Once the first block whose start is not
+  // known yet has them, the start of the next is known, and so on. (The
+  // blocks in flight, one per thread at most, each have an entry of their
+  // own.)
+  void Publish(std::uint64_t index, std::size_t units) {
     Lock lock(order_mutex_);
     units_[index % threads_].count = units;
     units_[index % threads_].reported = true;
-    // Once the first block whose start is not known yet has reported, the
-    // start of the next is known, and so on. (The blocks in flight, one per
-    // thread at most, each have an entry of their own.)
     for (Units* next; (next = &units_[known_ % threads_])->reported; ++known_) {
       next->reported = false;
       next->start = known_start_;
       known_start_ += next->count;
     }
     changed_.WakeAll();
+  }
+
+  // Waits until the start of a block is known. False when the stream stopped
+  // before it.
+  bool WaitForStart(std::uint64_t index, std::uint64_t& start) {
+    Lock lock(order_mutex_);
     changed_.Wait(lock, [&] { return known_ > index || index >= stop_before_.load(); });
     if (index >= stop_before_.load()) return false;
     start = units_[index % threads_].start;

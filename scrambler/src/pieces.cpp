@@ -4,9 +4,10 @@
 
 #if VORNAK_HAVE_X86_KERNELS
 #  include <immintrin.h>
+#elif defined(__SSE2__)
+#  include <emmintrin.h>
 #endif
 
-#include "kernels.hpp"
 #include "keystream.hpp"
 #include "tables.hpp"
 
@@ -44,8 +45,10 @@ constexpr std::array<std::uint8_t, 16> escape_nibbles = NibbleTable(kEscape);
 constexpr std::array<std::uint8_t, 16> high_nibble_bits = {1, 2, 4, 8, 16, 32, 64, 128};
 
 // How many of the first characters hold no fault, in steps of 32: the first
-// step that may hold one is left to the caller.
-__attribute__((target("avx2"))) std::size_t CleanPrefixAvx2(const char* in, std::size_t m) {
+// step that may hold one is left to the caller. Adds the escape symbols among
+// them to `escape_count`.
+__attribute__((target("avx2,popcnt"))) std::size_t CleanPrefixAvx2(const char* in, std::size_t m,
+                                                                   std::size_t& escape_count) {
   const __m256i symbols = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(symbol_nibbles.data())));
   const __m256i escapes = _mm256_broadcastsi128_si256(
@@ -71,6 +74,7 @@ __attribute__((target("avx2"))) std::size_t CleanPrefixAvx2(const char* in, std:
     const std::uint32_t foreign = ~(symbol | escape);
     if ((foreign | (escape & ((escape << 1) | escape_before))) != 0) break;
     escape_before = escape >> 31;
+    escape_count += static_cast<std::size_t>(__builtin_popcount(escape));
   }
   return i;
 }
@@ -79,7 +83,7 @@ bool HaveAvx2() {
   // CPU features do not change while the process runs.
   static const bool avx2 = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   }();
   return avx2;
 }
@@ -93,36 +97,49 @@ std::size_t WholeUnits(const char* in, std::size_t m) {
   return m - (run & 1);
 }
 
-std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m) {
+std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m, std::size_t* escapes) {
   // Within a stretch that has no fault yet, every escape symbol begins a
   // unit, so the faults are a foreign character and an escape symbol right
   // after another. Sixteen characters are checked without a branch; only a
   // group that has a fault is looked at one by one.
   std::uint8_t before = 0;
   std::size_t i = 0;
+  std::size_t count = 0;
 #if VORNAK_HAVE_X86_KERNELS
   if (HaveAvx2() && m >= 32) {
-    i = CleanPrefixAvx2(in, m);
+    i = CleanPrefixAvx2(in, m, count);
     if (i > 0) before = Kind(in[i - 1]);
   }
 #endif
   for (; m - i >= 16; i += 16) {
     std::uint8_t bad = 0;
     std::uint8_t last = before;
+    std::size_t group = 0;
     for (std::size_t j = 0; j < 16; ++j) {
       const std::uint8_t kind = Kind(in[i + j]);
       bad |= kind & (kForeign | last);
+      group += kind & kEscape;
       last = kind;
     }
     if (bad != 0) break;
     before = last;
+    count += group;
   }
+  std::optional<Fault> fault;
   for (; i < m; before = Kind(in[i]), ++i) {
     const std::uint8_t kind = Kind(in[i]);
-    if (kind == kForeign) return Fault{i, FaultKind::kForeignCharacter};
-    if (kind & before) return Fault{i, FaultKind::kEscapeAfterEscape};
+    if (kind == kForeign) {
+      fault = Fault{i, FaultKind::kForeignCharacter};
+      break;
+    }
+    if (kind & before) {
+      fault = Fault{i, FaultKind::kEscapeAfterEscape};
+      break;
+    }
+    count += kind & kEscape;
   }
-  return std::nullopt;
+  if (escapes != nullptr) *escapes = count;
+  return fault;
 }
 
 char FinalEscapeByte(char escape, std::optional<char> before, std::uint64_t position) {
@@ -136,8 +153,19 @@ void MoveKeystream(char* bytes, std::size_t n, std::uint64_t from, std::uint64_t
   auto* data = reinterpret_cast<unsigned char*>(bytes);
   Keystream undo(from);
   Keystream redo(to);
-  Decipher(data, n, data, undo, false);
-  Decipher(data, n, data, redo, false);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Both keystreams at once, 16 bytes a step.
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  for (; n - i >= 16; i += 16) {
+    const __m128i change = _mm_xor_si128(load(keystream_wide.data() + undo.index()),
+                                         load(keystream_wide.data() + redo.index()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), _mm_xor_si128(load(data + i), change));
+    undo.Skip(16);
+    redo.Skip(16);
+  }
+#endif
+  for (; i < n; ++i) data[i] ^= undo.Next() ^ redo.Next();
 }
 
 }  // namespace Vornak::detail

@@ -25,8 +25,10 @@ std::size_t WholeUnits(const char* in, std::size_t m);
 // The first fault among the m characters at `in`, which begin a unit: a
 // character of neither table, or an escape symbol where the symbol after an
 // escape belongs. An escape symbol at the end is no fault here; only the end
-// of the text makes it one.
-std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m);
+// of the text makes it one. With `escapes`, also counts the escape symbols
+// before the fault (or in all m): each begins a unit of two characters.
+std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m,
+                                        std::size_t* escapes = nullptr);
 
 // The byte of a unit made of an escape symbol that ends the text, whose low
 // symbol is the character before it (none: value 0).
