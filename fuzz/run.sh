@@ -11,7 +11,7 @@ cmake --build --preset fuzz > /dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
-targets=(decode round_trip exports validate)
+targets=(decode round_trip exports validate pieces)
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
   # New inputs go to the scratch folder; the seed corpus stays as it is.

@@ -4,6 +4,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 VORNAK = None  # path of the binary, from the command line
@@ -104,6 +105,20 @@ class Whole(unittest.TestCase):
             self.assertEqual(run("decode", "--whole", "--input", scrambled.name).stdout, ALL_BYTES)
 
 
+    def test_threads_give_the_same_output(self):
+        text = os.urandom(5 << 20)
+        for _ in range(5):  # until both runs fall within one second
+            start = time.time()
+            outputs = [run("encode", "--whole", *threads, stdin=text).stdout
+                       for threads in (["-T1"], ["--threads=3"], ["-T", "0"])]
+            if int(time.time()) == int(start):
+                break
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertEqual(outputs[0], outputs[2])
+        for threads in ("-T1", "-T2", "-T7"):
+            with self.subTest(threads=threads):
+                self.assertEqual(run("decode", "--whole", threads, stdin=outputs[0]).stdout, text)
+
 class StrictDecoding(unittest.TestCase):
     def test_faults_name_line_column_and_character(self):
         good = run("encode", "fine").stdout.strip()
@@ -128,11 +143,35 @@ class StrictDecoding(unittest.TestCase):
         self.assertEqual(
             result.stderr, b"vornak: argument 2, column 2: '~' is not a scrambled-text symbol\n")
 
-    def test_whole_is_checked_too(self):
+    def test_whole_names_the_byte_offset(self):
         result = run("decode", "--whole", stdin=b"AB\nCD\n")
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"vornak: standard input, column 3: '\\n'", result.stderr)
-        self.assertEqual(result.stdout, b"")
+        self.assertEqual(
+            result.stderr, b"vornak: offset 2: '\\n' is not a scrambled-text symbol\n")
+        self.assertEqual(result.stdout, run("decode", "AB").stdout[:-1])
+
+    def test_whole_writes_what_came_before_the_fault_and_nothing_after(self):
+        # A fault several blocks in, on one thread and on several.
+        text = os.urandom(3 << 20)
+        scrambled = run("encode", "--whole", stdin=text).stdout[:-1]
+        where = len(scrambled) - 1000
+        while scrambled[where - 1:where] in b"!#%*+,./:=?@[]^":
+            where -= 1  # the fault right after a whole unit
+        bad = scrambled[:where] + b"~" + scrambled[where:]
+        prefix = run("decode", "--whole", stdin=scrambled[:where]).stdout
+        for threads in ("-T1", "-T4"):
+            with self.subTest(threads=threads):
+                result = run("decode", "--whole", threads, stdin=bad)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 f"vornak: offset {where}: '~' is not a scrambled-text symbol\n")
+                self.assertEqual(result.stdout, prefix)
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(b"AB!")
+            file.flush()
+            result = run("decode", "--whole", "--input", file.name)
+            self.assertEqual(result.stderr.decode(), f"vornak: {file.name}: offset 2: escape "
+                             "symbol '!' ends the text without a symbol after it\n")
 
     def test_lenient_decodes_as_the_library(self):
         # Characters of neither table count as value 0, whichever they are.
@@ -161,6 +200,9 @@ class Usage(unittest.TestCase):
             (("encode", "--frob"), b"unrecognized option '--frob'"),
             (("decode", "--input"), b"option '--input' needs a FILE"),
             (("encode", "--whole", "text"), b"--whole takes no TEXT arguments"),
+            (("encode", "-T"), b"option '-T' needs a value"),
+            (("encode", "--threads=many"), b"invalid number of threads 'many'"),
+            (("encode", "-T999"), b"invalid number of threads '999' (expected 0 to 256)"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

@@ -26,6 +26,10 @@ head -c 200000 /dev/urandom > "$sample"
 "${memcheck[@]}" "$tool" encode --whole --input "$sample" > "$sample.txt"
 "${memcheck[@]}" "$tool" decode --whole --input "$sample.txt" > "$sample.back"
 cmp "$sample" "$sample.back"
+# Longer than a few blocks, on three threads.
+head -c 3000000 /dev/urandom > "$sample.long"
+"${memcheck[@]}" "$tool" encode --whole -T3 --input "$sample.long" > "$sample.long.txt"
+"${memcheck[@]}" "$tool" decode --whole -T3 --input "$sample.long.txt" | cmp - "$sample.long"
 printf 'one\r\ntwo\nthree' | "${memcheck[@]}" "$tool" encode | "${memcheck[@]}" "$tool" decode > /dev/null
 # Refused input, and usage errors, must still be clean.
 status=0

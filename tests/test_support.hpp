@@ -2,9 +2,16 @@
 #ifndef VORNAK_TEST_SUPPORT_HPP
 #define VORNAK_TEST_SUPPORT_HPP
 
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "tables.hpp"
+#include "vornak/crypto.hpp"
+#include "vornak/stream.hpp"
+#include "vornak/validate.hpp"
 
 namespace Vornak::test {
 
@@ -29,6 +36,36 @@ inline std::string AllByteValues() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   return bytes;
+}
+
+struct Decoded {
+  std::string bytes;
+  std::optional<TextFault> fault;
+};
+
+// What strict decoding must give: the first fault, and the units before it
+// decoded; an escape symbol right before the fault has lost its symbol.
+inline Decoded StrictReference(const std::string& text) {
+  const std::optional<Fault> fault = FindFault(text);
+  if (!fault) return {Crypto().Decode(text), std::nullopt};
+  std::size_t end = fault->position;
+  if (fault->kind != FaultKind::kMissingSymbol && end > 0 && EscapeSlot(text[end - 1])) --end;
+  return {Crypto().Decode(text.substr(0, end)),
+          TextFault{fault->position, fault->kind, text[fault->position]}};
+}
+
+// Runs `same`, which compares encodings, until it holds or it ran within
+// one calendar second, when it must hold.
+template <class Same>
+void ExpectSameWithinOneSecond(Same same) {
+  for (;;) {
+    const std::time_t before = std::time(nullptr);
+    if (same()) return;
+    if (std::time(nullptr) == before) {
+      ADD_FAILURE() << "encodings made within one second differ";
+      return;
+    }
+  }
 }
 
 }  // namespace Vornak::test

@@ -3,13 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "test_support.hpp"
 #include "vornak/crypto.hpp"
 
 namespace Vornak {
 namespace {
+
+// The check one character at a time, as the format defines it.
+std::optional<Fault> ReferenceFault(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (test::EscapeSlot(text[i])) {
+      if (++i == text.size()) return Fault{i - 1, FaultKind::kMissingSymbol};
+      if (test::EscapeSlot(text[i])) return Fault{i, FaultKind::kEscapeAfterEscape};
+      if (!test::IsAlphabetSymbol(text[i])) return Fault{i, FaultKind::kForeignCharacter};
+    } else if (!test::IsAlphabetSymbol(text[i])) {
+      return Fault{i, FaultKind::kForeignCharacter};
+    }
+  }
+  return std::nullopt;
+}
 
 TEST(FindFault, AcceptsWhatEncodeProduces) {
   const std::string texts[] = {"", "a", std::string(3, '\0'), test::AllByteValues(),
@@ -43,6 +59,35 @@ TEST(FindFault, NamesTheFirstFault) {
     ASSERT_TRUE(fault.has_value()) << c.text;
     EXPECT_EQ(fault->position, c.position) << c.text;
     EXPECT_EQ(fault->kind, c.kind) << c.text;
+  }
+}
+
+TEST(FindFault, EveryCharacterAtEveryPosition) {
+  // Long enough for the vector check, whose steps of 32 characters carry an
+  // escape symbol from one step to the next: escape units in both places
+  // across every step's edge.
+  std::mt19937 random(21);
+  std::string bytes;
+  for (int i = 0; i < 150; ++i) bytes += static_cast<char>(random());
+  std::vector<std::string> texts = {Crypto().Encode(bytes)};
+  for (std::size_t at : {30u, 31u, 63u}) {
+    texts.push_back(std::string(at, 'A') + "!B" + std::string(130 - at, 'C'));
+  }
+  for (std::string& text : texts) {
+    for (std::size_t p = 0; p < text.size(); ++p) {
+      const char original = text[p];
+      for (int value = 0; value < 256; ++value) {
+        text[p] = static_cast<char>(value);
+        const auto expected = ReferenceFault(text);
+        const auto fault = FindFault(text);
+        ASSERT_EQ(fault.has_value(), expected.has_value()) << "at " << p << ", " << value;
+        if (expected) {
+          ASSERT_EQ(fault->position, expected->position) << "at " << p << ", " << value;
+          ASSERT_EQ(fault->kind, expected->kind) << "at " << p << ", " << value;
+        }
+      }
+      text[p] = original;
+    }
   }
 }
 

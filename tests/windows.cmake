@@ -101,8 +101,15 @@ foreach(mode IN ITEMS decode same-second)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 endforeach()
 
+# The Windows tool streams a large file through --whole and back.
+add_test(NAME Tool.WholeRoundTrips64MiB
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vornak_cli>
+                 -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DMEBIBYTES=64
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/tool_whole.cmake)
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
-                     CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike PROPERTIES
+                     CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike
+                     Tool.WholeRoundTrips64MiB PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.

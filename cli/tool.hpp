@@ -1,0 +1,37 @@
+// What the parts of the vornak tool share: its name, exit statuses, standard
+// output and how characters and faults read in messages.
+#ifndef VORNAK_CLI_TOOL_HPP
+#define VORNAK_CLI_TOOL_HPP
+
+#include <string>
+#include <string_view>
+
+#include "vornak/validate.hpp"
+
+namespace vornak_cli {
+
+constexpr const char* kProgram = "vornak";
+constexpr int kFine = 0;
+constexpr int kBadData = 1;
+constexpr int kUsage = 2;
+
+// Standard output through stdio, with every failure reported. A reader that
+// went away (a broken pipe) ends the tool quietly, as it does other filters.
+class Output {
+ public:
+  void Write(std::string_view bytes);
+  void Finish();
+};
+
+// Reports a failed write (quietly for a broken pipe) and exits with kBadData.
+[[noreturn]] void WriteFailed(int error);
+
+// How a character looks in a message: itself when printable, else escaped.
+std::string Shown(char c);
+
+// What is wrong with character `c`, the one at a fault of this kind.
+std::string Describe(Vornak::FaultKind kind, char c);
+
+}  // namespace vornak_cli
+
+#endif  // VORNAK_CLI_TOOL_HPP

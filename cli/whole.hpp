@@ -1,0 +1,53 @@
+// --whole: all of the input is one text, streamed through in blocks, so that
+// memory stays bounded whatever the size of the input.
+#ifndef VORNAK_CLI_WHOLE_HPP
+#define VORNAK_CLI_WHOLE_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "arguments.hpp"
+#include "vornak/stream.hpp"
+
+namespace vornak_cli {
+
+// Where a stream reads and writes. Reads come one at a time and in order, and
+// so do writes, but not always from the same thread.
+class Channel {
+ public:
+  virtual ~Channel() = default;
+  // Fills up to `size` bytes at `data`, fewer only at the end of the input;
+  // `got` says how many. False on a read error.
+  virtual bool Read(char* data, std::size_t size, std::size_t& got) = 0;
+  // False on a write error.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+};
+
+struct StreamSettings {
+  Command command = Command::kEncode;
+  bool strict = true;
+  unsigned threads = 1;  // 0: one per processor
+  // Bytes (encoding) or characters (decoding) read at a time. Each thread
+  // holds one block and its output: 3 blocks to encode, 2 to decode.
+  std::size_t block = std::size_t{1} << 20;
+};
+
+struct StreamResult {
+  enum Outcome { kDone, kFault, kReadError, kWriteError } outcome = kDone;
+  Vornak::TextFault fault{};  // for kFault
+};
+
+// Encodes all of the input as one text, followed by a line end; or decodes
+// it, one final line end (LF or CRLF) ignored. The blocks are worked on by
+// up to `threads` threads, and written in order: the output is what a
+// single Encoder or Decoder gives. When decoding stops at a fault or a
+// read error, everything before it has been written and nothing after it.
+StreamResult Stream(const StreamSettings& settings, Channel& channel);
+
+// The tool's --whole: from standard input or --input FILE to standard
+// output, messages on standard error. Returns the exit status.
+int RunWhole(const Options& options);
+
+}  // namespace vornak_cli
+
+#endif  // VORNAK_CLI_WHOLE_HPP
