@@ -229,14 +229,29 @@ alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
 // one begins a unit. `carry` says on entry whether the first character is
 // such a low symbol, and on exit whether the first of the next block is.
 // (The odd-run technique of simdjson's backslash scanner.)
-inline std::uint64_t LowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
-  constexpr std::uint64_t even_bits = 0x5555555555555555ull;
+template <class Word>
+inline Word LowSymbolsOf(Word escapes, Word& carry) {
+  constexpr auto even_bits = static_cast<Word>(0x5555555555555555ull);
   escapes &= ~carry;
-  const std::uint64_t follows_escape = escapes << 1 | carry;
-  const std::uint64_t odd_starts = escapes & ~even_bits & ~follows_escape;
-  std::uint64_t even_sequences;
+  const Word follows_escape = escapes << 1 | carry;
+  const Word odd_starts = escapes & ~even_bits & ~follows_escape;
+  Word even_sequences;
   carry = __builtin_add_overflow(odd_starts, escapes, &even_sequences);
-  return (even_bits ^ (even_sequences << 1)) & follows_escape;
+  return (even_bits ^ static_cast<Word>(even_sequences << 1)) & follows_escape;
+}
+
+// On 64 characters; 32-bit builds take the two halves in turn, in their
+// own registers, the carry passing from one to the next as between blocks.
+inline std::uint64_t LowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  auto half_carry = static_cast<std::uint32_t>(carry);
+  const std::uint32_t low = LowSymbolsOf(static_cast<std::uint32_t>(escapes), half_carry);
+  const std::uint32_t high = LowSymbolsOf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
+  carry = half_carry;
+  return static_cast<std::uint64_t>(high) << 32 | low;
+#else
+  return LowSymbolsOf(escapes, carry);
+#endif
 }
 
 }  // namespace Vornak::detail
