@@ -134,13 +134,12 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
 }
 
 // Decodes the 64 characters at `in` (reading 32 more): the units that begin
-// at a bit of `valid` go to `out` (see PutBlockUnits). `codes_ahead` holds the
+// at a bit of `valid` go to `out` (see PutUnits). `codes_ahead` holds the
 // codes of the first 32 on entry and of the 32 after the block on exit.
 // Returns false if it stopped at a byte 0.
 template <bool kStopAtNul, bool kExact>
 VORNAK_INLINE bool DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64_t& carry,
-                               std::uint64_t valid, unsigned char*& out, Keystream& keystream,
-                               UnitGroup& pending) {
+                               std::uint64_t valid, unsigned char*& out, Keystream& keystream) {
   const __m256i codes[3] = {codes_ahead, Codes(Load(in + 32)), Codes(Load(in + 64))};
   codes_ahead = codes[2];
   const __m256i plain[2] = {PlainLanes(codes[0]), PlainLanes(codes[1])};
@@ -156,14 +155,14 @@ VORNAK_INLINE bool DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64
     units.vectors[2 * k] = _mm256_castsi256_si128(values);
     units.vectors[2 * k + 1] = _mm256_extracti128_si256(values, 1);
   }
-  return PutBlockUnits<4, kStopAtNul, kExact>(units, starts, out, keystream, pending);
+  return PutUnits<4, kStopAtNul, kExact>(units, starts, out, keystream);
 }
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.
 template <bool kStopAtNul>
 VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
-                              unsigned char*& out, Keystream& keystream, UnitGroup& pending) {
+                              unsigned char*& out, Keystream& keystream) {
   const __m256i codes = Codes(Load(in));
   const __m256i plain = PlainLanes(codes);
   const std::uint64_t escapes = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
@@ -172,7 +171,7 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
       _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
   const __m256i values = UnitValues(codes, plain, following);
   const BlockUnits<2> units = {{_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)}};
-  return PutBlockUnits<2, kStopAtNul, true>(units, starts, out, keystream, pending);
+  return PutUnits<2, kStopAtNul, true>(units, starts, out, keystream);
 }
 
 constexpr std::size_t kEncodeBlock = 32;

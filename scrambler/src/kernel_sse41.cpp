@@ -126,13 +126,12 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
 }
 
 // Decodes the 64 characters at `in` (reading 16 more): the units that begin
-// at a bit of `valid` go to `out` (see PutBlockUnits). `codes` holds the codes
+// at a bit of `valid` go to `out` (see PutUnits). `codes` holds the codes
 // of the first 16 on entry and of the 16 after the block on exit. Returns
 // false if it stopped at a byte 0.
 template <bool kStopAtNul, bool kExact>
 VORNAK_INLINE bool DecodeBlock(const char* in, __m128i& codes_ahead, std::uint64_t& carry,
-                               std::uint64_t valid, unsigned char*& out, Keystream& keystream,
-                               UnitGroup& pending) {
+                               std::uint64_t valid, unsigned char*& out, Keystream& keystream) {
   __m128i codes[5];
   codes[0] = codes_ahead;
   for (int k = 1; k < 5; ++k) codes[k] = Codes(Load(in + 16 * k));
@@ -142,7 +141,7 @@ VORNAK_INLINE bool DecodeBlock(const char* in, __m128i& codes_ahead, std::uint64
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
   BlockUnits<4> units;
   for (int k = 0; k < 4; ++k) units.vectors[k] = UnitValues(codes[k], _mm_alignr_epi8(codes[k + 1], codes[k], 1));
-  return PutBlockUnits<4, kStopAtNul, kExact>(units, starts, out, keystream, pending);
+  return PutUnits<4, kStopAtNul, kExact>(units, starts, out, keystream);
 }
 
 constexpr std::size_t kEncodeBlock = 16;
@@ -157,9 +156,9 @@ __m128i FirstCodes(const char* in) {
 // ahead.
 template <bool kStopAtNul>
 VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
-                              unsigned char*& out, Keystream& keystream, UnitGroup& pending) {
+                              unsigned char*& out, Keystream& keystream) {
   __m128i codes = FirstCodes(in);
-  return DecodeBlock<kStopAtNul, true>(in, codes, carry, valid, out, keystream, pending);
+  return DecodeBlock<kStopAtNul, true>(in, codes, carry, valid, out, keystream);
 }
 
 // Texts of 16 to 31 characters, straight from the caller's buffer: the first
@@ -244,8 +243,7 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
   const BlockUnits<2> units = {{UnitValues(codes[0], _mm_alignr_epi8(codes[1], codes[0], 1)),
                                  UnitValues(codes[1], _mm_srli_si128(codes[1], 1))}};
   unsigned char* o = out;
-  UnitGroup pending{_mm_setzero_si128(), 0};
-  PutBlockUnits<2, kStopAtNul, true>(units, starts, o, keystream, pending);
+  PutUnits<2, kStopAtNul, true>(units, starts, o, keystream);
   return static_cast<std::size_t>(o - out);
 }
 

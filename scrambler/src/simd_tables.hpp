@@ -193,16 +193,6 @@ inline constexpr std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> uni
   return rows;
 }();
 
-// The lanes past the units of each row of unit_compaction, set: 0xFF from
-// lane popcount(mask) on.
-inline constexpr std::array<std::array<std::uint8_t, 8>, 256> unit_gaps = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> rows{};
-  for (int mask = 0; mask < 256; ++mask) {
-    for (int k = __builtin_popcount(mask); k < 8; ++k) rows[mask][k] = 0xFF;
-  }
-  return rows;
-}();
-
 // Row c moves the first bytes of a vector up by c lanes, clearing the lanes
 // below c and above c + 7: two compacted groups of units become one run.
 alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 9> lanes_up = [] {
