@@ -23,6 +23,10 @@ VORNAK_INLINE void Store(void* p, __m128i v) {
   _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
+VORNAK_INLINE __m128i Lowest(__m128i a, __m128i b) {
+  return _mm_min_epu8(a, b);
+}
+
 // Which lanes are 0, as bits.
 VORNAK_INLINE unsigned ZeroLanes(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
