@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +231,57 @@ TEST_P(Kernels, DecodeStopsBeforeTheFirstNul) {
       for (std::size_t i = count; i < out.size(); ++i) {
         ASSERT_EQ(out[i], 0xA5) << "wrote past the stop at " << i << ", length " << length;
       }
+    }
+  }
+}
+
+TEST_P(Kernels, DecodeTextFindsItsLength) {
+  // The NUL-terminated form finds the length a stretch at a time: texts
+  // around the stretches' edges, with a NUL coming out early, late or never,
+  // into a separate buffer and in place.
+  std::mt19937 random(8);
+  for (std::size_t length : {0u, 1u, 31u, 32u, 200u, 1100u, 1200u, 1300u, 2500u, 5000u, 9000u}) {
+    std::string plain = RandomBytes(random, length);
+    for (char& c : plain) c = c == '\0' ? 'x' : c;
+    for (std::size_t nul : {length, length / 3, length - length / 8}) {
+      std::string with_nul = plain;
+      if (nul < length) with_nul[nul] = '\0';
+      const std::string text = EncodeWith(scalar_kernel, with_nul, {9, 0}).text;
+      std::vector<unsigned char> expected(text.size() + 1);
+      Keystream keystream;
+      expected.resize(kernel().decode(text.data(), text.size(), expected.data(), keystream, true));
+      ASSERT_EQ(std::string(expected.begin(), expected.end()), plain.substr(0, nul));
+
+      std::vector<unsigned char> out(text.size() + 1, 0xA5);
+      Keystream apart;
+      const std::size_t count = kernel().decode_text(text.c_str(), out.data(), apart);
+      ASSERT_EQ(count, expected.size()) << "length " << length << ", NUL at " << nul;
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+      for (std::size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << i;
+
+      std::string in_place = text;
+      Keystream same;
+      auto* buffer = reinterpret_cast<unsigned char*>(in_place.data());
+      ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), count);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer));
+      EXPECT_EQ(in_place.substr(count), text.substr(count)) << "in place, past the result";
+    }
+  }
+  // Any text, ending in an escape symbol too, at lengths around the edges.
+  for (std::size_t length : {2159u, 2160u, 2161u, 4207u, 4208u, 4209u, 7000u}) {
+    for (const char* end : {"", "#", "!#", "Q#"}) {
+      std::string text = RandomScrambled(random, length);
+      for (char& c : text) c = c == '\0' ? 'A' : c;
+      text += end;
+      std::vector<unsigned char> expected(text.size());
+      Keystream keystream;
+      expected.resize(kernel().decode(text.data(), text.size(), expected.data(), keystream, true));
+      std::string in_place = text;
+      Keystream same;
+      auto* buffer = reinterpret_cast<unsigned char*>(in_place.data());
+      ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), expected.size())
+          << "length " << text.size();
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer)) << "length " << text.size();
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,30 @@ TEST_F(ModuleHost, InAndOutMayOverlap) {
   }
 }
 
+TEST_F(ModuleHost, LongTextsDecodeInPlaceAndBeforeTheirInput) {
+  // Long enough for decoding in stretches; a NUL that comes out late stops
+  // it, and the bytes past the result keep what they held.
+  std::mt19937 random(77);
+  std::string text(20000, '\0');
+  for (char& c : text) c = static_cast<char>(1 + random() % 255);
+  for (std::size_t nul : {text.size(), std::size_t{15000}}) {
+    std::string plain = text;
+    if (nul < plain.size()) plain[nul] = '\0';
+    const std::string scrambled = Vornak::Crypto().Encode(plain);
+    for (std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{4096}}) {
+      std::vector<char> buffer(shift + scrambled.size() + 1);
+      std::memcpy(buffer.data() + shift, scrambled.c_str(), scrambled.size() + 1);
+      const std::vector<char> before = buffer;
+      decode_(buffer.data() + shift, buffer.data());
+      ASSERT_EQ(std::string(buffer.data()), plain.substr(0, nul)) << "out before in by " << shift;
+      const std::size_t end = std::min(nul, text.size()) + 1;
+      ASSERT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(end), buffer.end(),
+                             before.begin() + static_cast<std::ptrdiff_t>(end)))
+          << "past the result, shift " << shift;
+    }
+  }
+}
+
 TEST_F(ModuleHost, DecodeOfGarbageStaysInItsBuffer) {
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {
@@ -217,14 +242,15 @@ std::size_t MappedBytes() {
 
 // Caps the address space just above what the process uses, so that a copy
 // of the long text in `buffer` cannot be made, and exits with 0 if `function`
-// then wrote the empty string. In and out are the same buffer, so that
-// encode, too, needs a copy.
-[[noreturn]] void CallWithMemoryCap(Export function, char* buffer) {
+// then wrote the empty string. `out` overlaps the text so that a copy is
+// needed: the same buffer for encode, one byte on for decode (which decodes
+// in place, or into a buffer before the text, without one).
+[[noreturn]] void CallWithMemoryCap(Export function, char* buffer, char* out) {
   const rlim_t cap = MappedBytes() + (16 << 20);
   const rlimit limit{cap, cap};
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-  function(buffer, buffer);
-  std::_Exit(buffer[0] == '\0' ? 0 : 1);
+  function(buffer, out);
+  std::_Exit(out[0] == '\0' ? 0 : 1);
 }
 
 TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
@@ -234,8 +260,10 @@ TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
   const std::size_t n = 64 << 20;
   std::vector<char> buffer(2 * n + 1, 'v');
   buffer[n] = '\0';
-  EXPECT_EXIT(CallWithMemoryCap(encode_, buffer.data()), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(CallWithMemoryCap(decode_, buffer.data()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(CallWithMemoryCap(encode_, buffer.data(), buffer.data()),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(CallWithMemoryCap(decode_, buffer.data(), buffer.data() + 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -199,8 +199,6 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
   return Sse41DecodeShort(in, m, out, keystream, kStopAtNul);
 }
 
-#include "kernel_loops.inc"
-
 struct Avx2Lanes {
   static constexpr std::uintptr_t kWidth = 32;
   static constexpr std::uintptr_t kBitsPerLane = 1;
@@ -212,12 +210,16 @@ struct Avx2Lanes {
   }
 };
 
+using ScanLanes = Avx2Lanes;
+
+#include "kernel_loops.inc"
+
 std::size_t Length(const char* text) {
   return AlignedTextLength<Avx2Lanes>(text);
 }
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Length, EncodeBlocks, Decode};
+extern const Kernel avx2_kernel = {"avx2", Length, EncodeBlocks, Decode, DecodeText};
 
 }  // namespace Vornak::detail

@@ -251,6 +251,8 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
   return static_cast<std::size_t>(o - out);
 }
 
+using ScanLanes = Sse2Lanes;
+
 #include "kernel_loops.inc"
 
 std::size_t Length(const char* text) {
@@ -259,7 +261,7 @@ std::size_t Length(const char* text) {
 
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, Decode};
+extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, Decode, DecodeText};
 
 // The short texts of the AVX2 kernel.
 std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,

@@ -27,9 +27,17 @@ std::size_t ScalarLength(const char* text) {
   return AlignedTextLength<BaselineLanes>(text);
 }
 
+std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keystream) {
+  // Units are written only once all their characters are read, so `out`
+  // may trail `in`.
+  std::uint8_t low = 0;
+  return DecodeScalar(in, ScalarLength(in), out, keystream, low, true);
+}
+
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarDecode};
+const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarDecode,
+                              ScalarDecodeText};
 
 std::vector<const Kernel*> SupportedKernels() {
   std::vector<const Kernel*> kernels = {&scalar_kernel};

@@ -32,6 +32,11 @@ struct Kernel {
   // Returns the bytes written. The symbol table must be filled.
   std::size_t (*decode)(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
                         bool stop_at_nul);
+  // Decodes the NUL-terminated `in` up to the first byte that comes out 0,
+  // finding its length as it goes. `out` must hold strlen(in) bytes, and
+  // must not lie after `in` (it may be `in` itself). Returns the bytes
+  // written.
+  std::size_t (*decode_text)(const char* in, unsigned char* out, Keystream& keystream);
 };
 
 extern const Kernel scalar_kernel;
