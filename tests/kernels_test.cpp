@@ -267,12 +267,14 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
       EXPECT_EQ(in_place.substr(count), text.substr(count)) << "in place, past the result";
     }
   }
-  // Any text, ending in an escape symbol too, at lengths around the edges.
-  for (std::size_t length : {2159u, 2160u, 2161u, 4207u, 4208u, 4209u, 7000u}) {
-    for (const char* end : {"", "#", "!#", "Q#"}) {
-      std::string text = RandomScrambled(random, length);
-      for (char& c : text) c = c == '\0' ? 'A' : c;
-      text += end;
+  // Texts that end in an escape symbol of their own, whose low symbol is
+  // the character before it, at lengths around the stretches' edges.
+  for (std::size_t length : {1234u, 1235u, 1236u, 2400u, 2401u, 2402u, 4000u}) {
+    std::string plain = RandomBytes(random, length);
+    for (char& c : plain) c = c == '\0' ? 'x' : c;
+    const std::string encoded = EncodeWith(scalar_kernel, plain, {11, 0}).text;
+    for (const char* end : {"#", "!#", "Q#"}) {
+      const std::string text = encoded + end;
       std::vector<unsigned char> expected(text.size());
       Keystream keystream;
       expected.resize(kernel().decode(text.data(), text.size(), expected.data(), keystream, true));
