@@ -151,6 +151,31 @@ TEST_F(ModuleHost, LongTextsDecodeInPlaceAndBeforeTheirInput) {
   }
 }
 
+TEST_F(ModuleHost, LongTextsEncodeWhereverOutLies) {
+  // `out` before `in` by gaps that leave the output clear of the input for
+  // none, some or all of the text, and after it; each result decodes back,
+  // and nothing past the result and its NUL changes.
+  std::mt19937 random(78);
+  std::string text(70000, '\0');
+  for (char& c : text) c = static_cast<char>(1 + random() % 255);
+  const std::size_t n = text.size();
+  for (std::size_t gap : {std::size_t{0}, std::size_t{1}, n / 2, n, n + 40000, 2 * n + 1, 3 * n}) {
+    std::vector<char> buffer(gap + 2 * n + 1 + 64, '\x55');
+    std::memcpy(buffer.data() + gap, text.c_str(), n + 1);
+    const std::vector<char> before = buffer;
+    encode_(buffer.data() + gap, buffer.data());
+    const std::size_t length = std::strlen(buffer.data());
+    ASSERT_EQ(Decode(buffer.data()), text) << "out before in by " << gap;
+    ASSERT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(length + 1), buffer.end(),
+                           before.begin() + static_cast<std::ptrdiff_t>(length + 1)))
+        << "past the result, gap " << gap;
+  }
+  std::vector<char> buffer(3 * n + 2);
+  std::memcpy(buffer.data(), text.c_str(), n + 1);
+  encode_(buffer.data(), buffer.data() + n / 3);
+  ASSERT_EQ(Decode(buffer.data() + n / 3), text) << "in before out";
+}
+
 TEST_F(ModuleHost, DecodeOfGarbageStaysInItsBuffer) {
   std::mt19937 random(2024);
   for (int round = 0; round < 2000; ++round) {

@@ -10,7 +10,7 @@
 
 namespace Vornak {
 
-Encoder::Encoder() : seed_(detail::SeedFromTime(std::time(nullptr))) {}
+Encoder::Encoder() : seed_(detail::SeedFromTime(detail::CalendarSeconds())) {}
 
 std::size_t Encoder::Update(const char* in, std::size_t n, char* out) {
   // One draw per byte from the seed on, so the draw index is the position.
