@@ -12,6 +12,7 @@
 #include "core.hpp"
 
 #include "tables.hpp"
+#include "text_length.hpp"
 #include "vornak/crypto.hpp"
 
 namespace Vornak::detail {
@@ -284,6 +285,35 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
       ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), expected.size())
           << "length " << text.size();
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer)) << "length " << text.size();
+    }
+  }
+}
+
+TEST_P(Kernels, LengthAtEveryOffset) {
+  // Aligned loads from every offset within a vector, and texts ending
+  // anywhere in one; the limited scan either finds the length or says how far
+  // it knows the text to hold no NUL.
+  std::vector<char> buffer(1024 + 64);
+  char* const base = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64);
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (std::size_t length = 0; length < 400; ++length) {
+      std::fill(base, base + 1024, 'a');
+      base[offset + length] = '\0';
+      ASSERT_EQ(kernel().length(base + offset), length) << "offset " << offset;
+      for (std::size_t loads : {1u, 2u, 4u, 5u, 9u}) {
+        std::size_t scanned[2] = {0, 0};
+        const std::size_t found[2] = {
+            AlignedTextLength<BaselineLanes>(base + offset, loads, &scanned[0]),
+            AlignedTextLength<BaselineLanes, 4>(base + offset, loads, &scanned[1])};
+        for (int k = 0; k < 2; ++k) {
+          if (found[k] == kNotFound) {
+            ASSERT_GT(scanned[k], 0u);
+            ASSERT_LE(scanned[k], length) << "offset " << offset << ", " << loads << " loads";
+          } else {
+            ASSERT_EQ(found[k], length) << "offset " << offset << ", " << loads << " loads";
+          }
+        }
+      }
     }
   }
 }

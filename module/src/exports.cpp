@@ -43,10 +43,10 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
 // the kernel's, since other C runtimes' strlen may be much slower.
 std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
   using Vornak::detail::BaselineLanes;
-  const std::size_t length = Vornak::detail::AlignedTextLength<BaselineLanes>(text, 4);
+  std::size_t rest = 0;
+  const std::size_t length =
+      Vornak::detail::AlignedTextLength<BaselineLanes>(text, 64 / BaselineLanes::kWidth, &rest);
   if (length != Vornak::detail::kNotFound) return length;
-  const auto rest = static_cast<std::size_t>(
-      BaselineLanes::kWidth * 4 - (reinterpret_cast<std::uintptr_t>(text) & (BaselineLanes::kWidth - 1)));
 #if defined(__GLIBC__)
   static_cast<void>(kernel);
   return rest + std::strlen(text + rest);

@@ -29,29 +29,42 @@ namespace Vornak::detail {
 // lowest of them set where the byte is 0 (higher ones may be set past the
 // first 0), none for the first `skip` bytes.
 //
-// Looks at `loads` aligned loads at most (all it takes if 0) and returns
-// kNotFound when they hold no NUL; the text then goes on at the next
-// multiple of kWidth past `text`.
+// With `loads` other than 0, it stops after about that many loads that hold
+// no NUL and returns kNotFound, with how far the text is then known to hold
+// none in `scanned`. kSteps loads are made a step (after the first), each
+// only once the one before held no NUL: one for short texts, more for long
+// ones, where the loop's own steps would cost more than the loads.
 inline constexpr std::size_t kNotFound = ~std::size_t{0};
 
-template <class Lanes>
+template <class Lanes, int kSteps = 1>
 VORNAK_NO_SANITIZE_ADDRESS inline std::size_t AlignedTextLength(const char* text,
-                                                                std::size_t loads = 0) {
+                                                                std::size_t loads = 0,
+                                                                std::size_t* scanned = nullptr) {
   constexpr std::uintptr_t kWidth = Lanes::kWidth;
   const auto address = reinterpret_cast<std::uintptr_t>(text);
   const std::uintptr_t skip = address & (kWidth - 1);
   const char* block = text - skip;
   std::uint64_t zeros = Lanes::ZeroBits(block, skip);
+  std::size_t steps = loads == 0 ? ~std::size_t{0} : (loads - 1) / kSteps + 1;
   while (zeros == 0) {
-    if (--loads == 0) return kNotFound;
-    block += kWidth;
-    zeros = Lanes::ZeroBits(block, 0);
+    if (--steps == 0) {
+      if (scanned) *scanned = static_cast<std::size_t>(block + kWidth - text);
+      return kNotFound;
+    }
+    for (int k = 1; k < kSteps; ++k) {
+      if ((zeros = Lanes::ZeroBits(block + kWidth, 0)) != 0) break;
+      block += kWidth;
+    }
+    if (zeros == 0) {
+      block += kWidth;
+      zeros = Lanes::ZeroBits(block, 0);
+    } else {
+      block += kWidth;
+    }
   }
   const auto first = static_cast<std::size_t>(__builtin_ctzll(zeros)) / Lanes::kBitsPerLane;
   return static_cast<std::size_t>(block - text) + first;
 }
-
-
 
 // Machine words, for builds without vectors.
 struct WordLanes {
