@@ -41,18 +41,26 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
 // first aligned vectors here; longer ones the fastest whole scan at hand:
 // glibc's strlen (measured faster than the kernels' own on long texts), or
 // the kernel's, since other C runtimes' strlen may be much slower.
-std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
+std::size_t ShortTextLength(const char* text, std::size_t& scanned) {
   using Vornak::detail::BaselineLanes;
-  std::size_t rest = 0;
-  const std::size_t length =
-      Vornak::detail::AlignedTextLength<BaselineLanes>(text, 64 / BaselineLanes::kWidth, &rest);
-  if (length != Vornak::detail::kNotFound) return length;
+  return Vornak::detail::AlignedTextLength<BaselineLanes>(text, 64 / BaselineLanes::kWidth,
+                                                          &scanned);
+}
+
+std::size_t LongTextLength(const Vornak::detail::Kernel& kernel, const char* text) {
 #if defined(__GLIBC__)
   static_cast<void>(kernel);
-  return rest + std::strlen(text + rest);
+  return std::strlen(text);
 #else
-  return rest + kernel.length(text + rest);
+  return kernel.length(text);
 #endif
+}
+
+std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
+  std::size_t scanned = 0;
+  const std::size_t length = ShortTextLength(text, scanned);
+  if (length != Vornak::detail::kNotFound) return length;
+  return scanned + LongTextLength(kernel, text + scanned);
 }
 
 // What constructing a Vornak::Crypto does, without the object: reseeds this
@@ -96,13 +104,66 @@ template <class Operation>
   operation(static_cast<const char*>(std::memcpy(copy.data(), in, size)));
 }
 
+// A text longer than the inline scan, where `out` lies before `in`. While
+// the output of a whole stretch (two characters a byte at most, and the one
+// byte past it that encoding may touch) stays below the input still to be
+// read, each stretch's length is found just before it is encoded, so that the
+// text is read from memory once; the rest goes the common way.
+[[gnu::noinline]] void EncodeBelowInput(Vornak::detail::GeneratorState& thread_generator,
+                                        const Vornak::detail::Kernel& kernel, const char* in,
+                                        char* out) {
+  constexpr std::size_t kStretch = 65536;
+  const auto gap = static_cast<std::size_t>(in - out);
+  Vornak::detail::GeneratorState generator = thread_generator.Fields();
+  Vornak::detail::Keystream keystream;
+  std::size_t done = 0;     // bytes of `in` encoded
+  std::size_t written = 0;  // characters of `out` written
+  for (;;) {
+    const char* const stretch = in + done;
+    std::size_t n = 0;
+    bool ended = false;
+    if (written + 2 * kStretch + 1 <= gap + done) {
+      std::size_t scanned = 0;
+      n = kernel.scan(stretch, kStretch / 32, &scanned);
+      ended = n != Vornak::detail::kNotFound;
+      if (!ended) n = scanned;
+    } else {
+      // The rest, its length found first; where it overlaps what is still
+      // to be written, it is copied first.
+      n = TextLength(kernel, stretch);
+      char* const to = out + written;
+      if (Overlap(stretch, n, to, 2 * n + 1)) {
+        FromCopy(stretch, n, [&](const char* copy) {
+          written += kernel.encode(reinterpret_cast<const unsigned char*>(copy), n, to, generator,
+                                   keystream);
+        });
+        break;
+      }
+      ended = true;
+    }
+    written += kernel.encode(reinterpret_cast<const unsigned char*>(stretch), n, out + written,
+                             generator, keystream);
+    done += n;
+    if (ended) break;
+  }
+  thread_generator.index = generator.index;  // field by field, see Fields()
+  // A scrambled text holds no NUL, so all of it goes out.
+  out[written] = '\0';
+}
+
 }  // namespace
+
 
 extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
     Vornak::detail::GeneratorState& generator = Reseed();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
-    const std::size_t n = TextLength(kernel, in);
+    std::size_t scanned = 0;
+    std::size_t n = ShortTextLength(in, scanned);
+    if (n == Vornak::detail::kNotFound) {
+      if (out < in) return EncodeBelowInput(generator, kernel, in, out);
+      n = scanned + LongTextLength(kernel, in + scanned);
+    }
     if (Overlap(in, n, out, 2 * n + 1)) {
       return FromCopy(in, n, [&](const char* copy) { EncodeText(generator, kernel, copy, n, out); });
     }

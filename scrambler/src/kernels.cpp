@@ -27,6 +27,10 @@ std::size_t ScalarLength(const char* text) {
   return AlignedTextLength<BaselineLanes>(text);
 }
 
+std::size_t ScalarScan(const char* text, std::size_t loads, std::size_t* scanned) {
+  return AlignedTextLength<BaselineLanes, 4>(text, loads, scanned);
+}
+
 std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keystream) {
   // Units are written only once all their characters are read, so `out`
   // may trail `in`.
@@ -36,7 +40,7 @@ std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keys
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarDecode,
+const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarScan, ScalarEncode, ScalarDecode,
                               ScalarDecodeText};
 
 std::vector<const Kernel*> SupportedKernels() {

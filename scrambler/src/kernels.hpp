@@ -17,6 +17,9 @@ struct Kernel {
   const char* name;
   // The length of the NUL-terminated `text` (see text_length.hpp).
   std::size_t (*length)(const char* text);
+  // The same, stopping after about `loads` vector loads that hold no NUL
+  // with kNotFound and how far it looked in `scanned`.
+  std::size_t (*scan)(const char* text, std::size_t loads, std::size_t* scanned);
   // Encodes the n bytes of `in`, the first at the position of `keystream` and
   // at the draw of `generator`; both advance by n. `out` must hold 2 * n
   // bytes; nothing past the result is written but its first byte. Returns the
