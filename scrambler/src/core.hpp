@@ -45,11 +45,10 @@ Sink EncodeUnits(Source in, Sink out, GeneratorState& generator_state, Keystream
 
 // `low` is the value of the low symbol read last. A text that ends right after
 // an escape symbol has no low symbol of its own and reuses it; before any
-// unit it is 0, as for a character of neither table. `Key` is Keystream, or
-// NoKeystream for the unit values alone.
-template <class Source, class Sink, class Key>
-Sink DecodeUnits(Source in, Sink out, Key& keystream_state, std::uint8_t& low_state) {
-  Key keystream = keystream_state;
+// unit it is 0, as for a character of neither table.
+template <class Source, class Sink>
+Sink DecodeUnits(Source in, Sink out, Keystream& keystream_state, std::uint8_t& low_state) {
+  Keystream keystream = keystream_state;
   std::uint8_t low = low_state;
   const std::uint64_t m = in.Length();
   for (std::uint64_t consumed = 0; consumed < m;) {
@@ -69,11 +68,6 @@ Sink DecodeUnits(Source in, Sink out, Key& keystream_state, std::uint8_t& low_st
   low_state = low;
   return out;
 }
-
-// For decoders that decipher in a pass of their own.
-struct NoKeystream {
-  std::uint8_t Next() { return 0; }
-};
 
 // Plain memory: a source over a byte range, a sink into a large enough buffer.
 class MemorySource {
@@ -148,13 +142,6 @@ inline std::size_t DecodeScalar(const void* in, std::size_t m, void* out, Keystr
   if (stop_at_nul) {
     return DecodeUnits(MemorySource(in, m), MemorySinkToNul(out), keystream, low).Written();
   }
-  return DecodeUnits(MemorySource(in, m), MemorySink(out), keystream, low).Written();
-}
-
-// The unit values of a whole text, not yet deciphered (see Decipher).
-inline std::size_t DecodeScalarUnits(const void* in, std::size_t m, void* out) {
-  NoKeystream keystream;
-  std::uint8_t low = 0;
   return DecodeUnits(MemorySource(in, m), MemorySink(out), keystream, low).Written();
 }
 
