@@ -170,6 +170,22 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
 // the front (rest_to_front). The character after the text stands in for the
 // low symbol a final escape symbol lacks: the one before that escape symbol.
 
+// For two loads of the first and the last 8 (or 4) bytes of a text of n
+// bytes, side by side in a vector's halves: row n puts the text's bytes in
+// order in the first n lanes and clears the others.
+inline constexpr std::array<std::array<std::uint8_t, 16>, 16> joined_ends = [] {
+  std::array<std::array<std::uint8_t, 16>, 16> rows{};
+  for (int n = 0; n < 16; ++n) {
+    const int half = n >= 8 ? 8 : 4;  // bytes each load takes
+    for (int k = 0; k < 16; ++k) {
+      int lane = 0x80;
+      if (n >= 4 && k < n) lane = k < half ? k : 8 + (k - (n - half));
+      rows[n][k] = static_cast<std::uint8_t>(lane);
+    }
+  }
+  return rows;
+}();
+
 // For a load of 16 bytes that ends where a text ends: row r moves its last r
 // bytes to the front and clears the others.
 inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = [] {
@@ -180,11 +196,60 @@ inline constexpr std::array<std::array<std::uint8_t, 16>, 16> rest_to_front = []
   return rows;
 }();
 
-// Texts of fewer than 24 bytes: straight from the caller's buffer where it
-// holds 16 bytes or more (see rest_to_front), and straight into `out` with
-// stores of exactly the units' length.
+// The n bytes (at most 16) at `in` in the first lanes of a vector, the
+// others 0, with loads that touch nothing outside them and go straight to a
+// register (no store to memory and load back, which would stall).
+VORNAK_INLINE __m128i LoadUpTo16(const unsigned char* in, std::size_t n) {
+  if (n == 16) return Load(in);
+  if (n >= 8) {
+    const __m128i both = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + n - 8)));
+    return _mm_shuffle_epi8(both, Load(joined_ends[n].data()));
+  }
+  if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    const __m128i both = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(head)),
+                                            _mm_cvtsi32_si128(static_cast<int>(tail)));
+    return _mm_shuffle_epi8(both, Load(joined_ends[n].data()));
+  }
+  std::uint32_t bytes = 0;
+  for (std::size_t k = 0; k < n; ++k) bytes |= static_cast<std::uint32_t>(in[k]) << (8 * k);
+  return _mm_cvtsi32_si128(static_cast<int>(bytes));
+}
+
+// Encodes the `chunk` bytes (at most 16) in the first lanes of `x` with
+// `draws` to `out`, stores of exactly the units' length. Returns the length.
+VORNAK_INLINE std::size_t EncodeChunk(__m128i x, std::size_t chunk, std::size_t key,
+                                      __m128i draws, char* out) {
+  __m128i pairs_of[2];
+  const unsigned escaped = EncodePairs(x, key, draws, pairs_of) & ((1u << chunk) - 1);
+  char* o = out;
+  for (std::size_t g = 0; g < 2 && 8 * g < chunk; ++g) {
+    const unsigned group = (escaped >> (8 * g)) & 0xFF;
+    const std::size_t length = std::min<std::size_t>(chunk - 8 * g, 8) + __builtin_popcount(group);
+    const __m128i order = Load(pair_compaction[group].data());
+    StoreExact(o, _mm_shuffle_epi8(pairs_of[g], order), length);
+    o += length;
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+// Texts of fewer than 24 bytes (40 from the AVX2 kernel): straight from the
+// caller's buffer and straight into `out` with stores of exactly the units'
+// length. A text of 16 bytes or fewer, fresh from a reseed, is one chunk
+// with its draws at hand.
 std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
                         GeneratorState& generator, Keystream& keystream) {
+  if (n <= 16 && generator.index == 0 && generator.first_draws != nullptr) {
+    const std::size_t length = EncodeChunk(LoadUpTo16(in, n), n, keystream.index(),
+                                           Load(generator.first_draws), out);
+    generator.index = n;
+    keystream.Skip(n);
+    return length;
+  }
   std::size_t i = 0;
   char* o = out;
   if ((generator.index & 1) && n > 0) {
@@ -196,29 +261,14 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
   const std::uint8_t* cached = generator.index == 0 ? generator.first_draws : nullptr;
   while (i < n) {
     const std::size_t chunk = std::min<std::size_t>(n - i, 16);
-    __m128i x;
-    if (chunk == 16) {
-      x = Load(in + i);
-    } else if (n >= 16) {
-      x = _mm_shuffle_epi8(Load(in + n - 16), Load(rest_to_front[chunk].data()));
-    } else {
-      unsigned char block[16] = {};
-      CopySmall(block, in + i, chunk);
-      x = Load(block);
-    }
-    __m128i pairs_of[2];
-    const unsigned escaped =
-        EncodePairs(x, keystream.index(),
-                    cached && i + 16 <= kCachedDraws ? Load(cached + i) : Draws(pairs), pairs_of) &
-        ((1u << chunk) - 1);
-    for (std::size_t g = 0; g < 2 && 8 * g < chunk; ++g) {
-      const unsigned group = (escaped >> (8 * g)) & 0xFF;
-      const std::size_t length =
-          std::min<std::size_t>(chunk - 8 * g, 8) + __builtin_popcount(group);
-      const __m128i order = Load(pair_compaction[group].data());
-      StoreExact(o, _mm_shuffle_epi8(pairs_of[g], order), length);
-      o += length;
-    }
+    // The last chunk of a longer text from a load that ends where the text
+    // ends (see rest_to_front).
+    const __m128i x =
+        chunk < 16 && n >= 16
+            ? _mm_shuffle_epi8(Load(in + n - 16), Load(rest_to_front[chunk].data()))
+            : LoadUpTo16(in + i, chunk);
+    const __m128i draws = cached && i + 16 <= kCachedDraws ? Load(cached + i) : Draws(pairs);
+    o += EncodeChunk(x, chunk, keystream.index(), draws, o);
     i += chunk;
     generator.index += chunk;
     keystream.Skip(chunk);
