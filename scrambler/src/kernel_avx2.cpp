@@ -52,14 +52,25 @@ VORNAK_INLINE __m256i DrawMix8(__m256i x) {
 }
 
 // The hash inputs seed + (pair + j) * step of 16 pairs, j = 0..15, for the
-// 32 draws from `index` (even) on; a block moves them on by 16 pairs.
+// 32 draws from `index` (even) on, pairs 0..3 and 8..11 in lanes[0] and the
+// others in lanes[1], so that packing their draws, which works per 128-bit
+// half, puts them in order; a block moves them on by 16 pairs.
+alignas(32) inline constexpr std::array<std::uint32_t, 16> split_pair_offsets = [] {
+  std::array<std::uint32_t, 16> offsets{};
+  for (std::uint32_t j = 0; j < 16; ++j) {
+    const std::uint32_t pair = (j & 3) + (j & 4 ? 8 : 0) + (j & 8 ? 4 : 0);
+    offsets[j] = pair * kPairStep;
+  }
+  return offsets;
+}();
+
 struct PairLanes {
   __m256i lanes[2];
   PairLanes(std::uint32_t seed, std::uint64_t index) {
     const __m256i base = _mm256_set1_epi32(
         static_cast<int>(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep));
-    lanes[0] = _mm256_add_epi32(base, Load(pair_offsets.data()));
-    lanes[1] = _mm256_add_epi32(base, Load(pair_offsets.data() + 8));
+    lanes[0] = _mm256_add_epi32(base, Load(split_pair_offsets.data()));
+    lanes[1] = _mm256_add_epi32(base, Load(split_pair_offsets.data() + 8));
   }
   VORNAK_INLINE void Advance() {
     const __m256i step = _mm256_set1_epi32(static_cast<int>(16 * kPairStep));
@@ -73,8 +84,7 @@ VORNAK_INLINE __m256i Draws(const PairLanes& pairs) {
   const __m256i five = _mm256_set1_epi16(kEscapeGroupCount);
   const __m256i low = _mm256_mulhi_epu16(DrawMix8(pairs.lanes[0]), five);
   const __m256i high = _mm256_mulhi_epu16(DrawMix8(pairs.lanes[1]), five);
-  // packus works per half: put the quarters back in order.
-  return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+  return _mm256_packus_epi16(low, high);
 }
 
 // v plus the offset of its run, as in the SSE4.1 kernel.
