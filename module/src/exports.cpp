@@ -72,7 +72,7 @@ Vornak::detail::GeneratorState& Reseed() {
   return generator;
 }
 
-// The two operations once the length is known. `in` must not overlap `out`.
+// The two operations once the length is known, `in` apart from `out`.
 void EncodeText(Vornak::detail::GeneratorState& thread_generator,
                 const Vornak::detail::Kernel& kernel, const char* in, std::size_t n, char* out) {
   Vornak::detail::GeneratorState generator = thread_generator.Fields();
@@ -152,7 +152,6 @@ template <class Operation>
 }
 
 }  // namespace
-
 
 extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
   try {
