@@ -175,18 +175,22 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
 extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
-    if (out <= in) {
-      // What is written then stays behind what is read, whatever their
-      // overlap: the kernel finds the length as it decodes, and the text is
-      // read once.
-      Vornak::detail::FillSymbolValues();
-      Vornak::detail::Keystream keystream;
-      const std::size_t length =
-          kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
-      out[length] = '\0';
-      return;
+    std::size_t scanned = 0;
+    std::size_t m = ShortTextLength(in, scanned);
+    if (m == Vornak::detail::kNotFound) {
+      if (out <= in) {
+        // What is written then stays behind what is read, whatever their
+        // overlap: the kernel finds the length as it decodes, and the text
+        // is read once.
+        Vornak::detail::FillSymbolValues();
+        Vornak::detail::Keystream keystream;
+        const std::size_t length =
+            kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
+        out[length] = '\0';
+        return;
+      }
+      m = scanned + LongTextLength(kernel, in + scanned);
     }
-    const std::size_t m = TextLength(kernel, in);
     if (Overlap(in, m, out, m + 1)) {
       return FromCopy(in, m, [&](const char* copy) { DecodeText(kernel, copy, m, out); });
     }

@@ -30,6 +30,10 @@ VORNAK_INLINE void Store(void* p, __m256i v) {
   _mm256_storeu_si256(static_cast<__m256i*>(p), v);
 }
 
+VORNAK_INLINE __m256i Xor(__m256i a, __m256i b) {
+  return _mm256_xor_si256(a, b);
+}
+
 VORNAK_INLINE __m256i Lowest(__m256i a, __m256i b) {
   return _mm256_min_epu8(a, b);
 }

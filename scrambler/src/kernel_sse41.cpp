@@ -23,6 +23,10 @@ VORNAK_INLINE void Store(void* p, __m128i v) {
   _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
+VORNAK_INLINE __m128i Xor(__m128i a, __m128i b) {
+  return _mm_xor_si128(a, b);
+}
+
 VORNAK_INLINE __m128i Lowest(__m128i a, __m128i b) {
   return _mm_min_epu8(a, b);
 }

@@ -48,7 +48,7 @@ constexpr std::uint8_t KeystreamByte(std::uint64_t p) {
 
 // The table followed by the start of its period once more, so that vector
 // code can load kKeystreamSpill consecutive bytes from any index of the table.
-inline constexpr std::size_t kKeystreamSpill = 64;
+inline constexpr std::size_t kKeystreamSpill = 128;
 inline constexpr std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> keystream_wide =
     [] {
       std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> wide{};
@@ -73,6 +73,14 @@ class Keystream {
   void Skip(std::size_t units) {
     index_ += units;
     if (index_ >= kKeystreamTableSize) index_ -= kKeystreamPeriod;
+  }
+  // A jump of any length.
+  void Advance(std::size_t units) { index_ = IndexAfter(index_, units); }
+  static std::size_t IndexAfter(std::size_t index, std::size_t units) {
+    const std::size_t after = index + units;
+    return after < kKeystreamTableSize
+               ? after
+               : kKeystreamLead + (after - kKeystreamLead) % kKeystreamPeriod;
   }
 
  private:
