@@ -135,13 +135,14 @@ VORNAK_INLINE __m256i UnitValues(__m256i codes, __m256i plain, __m256i following
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const PairLanes& pairs, unsigned& escaped) {
   const __m256i b = _mm256_xor_si256(Load(in), Load(keystream_wide.data() + key));
-  const __m256i slot = _mm256_and_si256(_mm256_srli_epi16(b, 6), _mm256_set1_epi8(3));
-  const __m256i index = _mm256_add_epi8(_mm256_add_epi8(_mm256_slli_epi16(slot, 2), slot),
-                                        _mm256_add_epi8(Draws(pairs), _mm256_set1_epi8(-5)));
+  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(b, 4), _mm256_set1_epi8(0x0F));
+  const __m256i index = _mm256_add_epi8(
+      _mm256_shuffle_epi8(Broadcast(escape_row_starts.data()), high), Draws(pairs));
   const __m256i escapes = _mm256_shuffle_epi8(Broadcast(escape_row.data()), index);
   const __m256i symbols = Symbols(_mm256_and_si256(b, _mm256_set1_epi8(63)));
-  escaped =
-      ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(slot, _mm256_setzero_si256())));
+  // Bytes of 64 or more, slots 1..3, reach the top bit.
+  escaped = static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_adds_epu8(b, _mm256_set1_epi8(0x40))));
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(escapes, symbols);
   const __m256i high_pairs = _mm256_unpackhi_epi8(escapes, symbols);

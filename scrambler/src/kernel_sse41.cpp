@@ -112,15 +112,14 @@ VORNAK_INLINE __m128i UnitValues(__m128i codes, __m128i following) {
 VORNAK_INLINE unsigned EncodePairs(__m128i x, std::size_t key, __m128i draws,
                                    __m128i (&pairs_of)[2]) {
   const __m128i b = _mm_xor_si128(x, Load(keystream_wide.data() + key));
-  const __m128i slot = _mm_and_si128(_mm_srli_epi16(b, 6), _mm_set1_epi8(3));
-  // (slot - 1) * 5 + group; negative, so shuffled to 0, where slot is 0.
-  const __m128i index = _mm_add_epi8(_mm_add_epi8(_mm_slli_epi16(slot, 2), slot),
-                                     _mm_add_epi8(draws, _mm_set1_epi8(-5)));
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), _mm_set1_epi8(0x0F));
+  const __m128i index = _mm_add_epi8(_mm_shuffle_epi8(Load(escape_row_starts.data()), high), draws);
   const __m128i escapes = _mm_shuffle_epi8(Load(escape_row.data()), index);
   const __m128i symbols = Symbols(_mm_and_si128(b, _mm_set1_epi8(63)));
   pairs_of[0] = _mm_unpacklo_epi8(escapes, symbols);
   pairs_of[1] = _mm_unpackhi_epi8(escapes, symbols);
-  return ~_mm_movemask_epi8(_mm_cmpeq_epi8(slot, _mm_setzero_si128())) & 0xFFFF;
+  // Bytes of 64 or more, slots 1..3, reach the top bit.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(b, _mm_set1_epi8(0x40))));
 }
 
 // Encodes the 16 bytes at `in` into `out`, which takes 40 bytes. Returns the

@@ -160,6 +160,15 @@ inline constexpr std::array<char, 16> escape_row = [] {
   return row;
 }();
 
+// Where the escape symbols of a byte's slot begin in escape_row, by the
+// byte's high nibble (slot = nibble / 4); negative for slot 0, which has
+// none, so that adding a group (0..4) keeps it negative and a shuffle gives 0.
+inline constexpr std::array<char, 16> escape_row_starts = [] {
+  std::array<char, 16> starts{};
+  for (int h = 0; h < 16; ++h) starts[h] = static_cast<char>(h < 4 ? -128 : (h / 4 - 1) * 5);
+  return starts;
+}();
+
 // Encoding: 8 bytes give 8 (escape, symbol) pairs in 16 bytes; bit k of the
 // mask says whether pair k keeps its escape. The row gathers what is kept.
 alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_compaction = [] {
