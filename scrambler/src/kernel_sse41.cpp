@@ -232,6 +232,10 @@ VORNAK_INLINE std::size_t EncodeChunk(__m128i x, std::size_t chunk, std::size_t 
   char* o = out;
   for (std::size_t g = 0; g < 2 && 8 * g < chunk; ++g) {
     const unsigned group = (escaped >> (8 * g)) & 0xFF;
+    if (chunk - 8 * g >= 8) {
+      o = PutPairsExactly(o, pairs_of[g], group);
+      continue;
+    }
     const std::size_t length = std::min<std::size_t>(chunk - 8 * g, 8) + __builtin_popcount(group);
     const __m128i order = Load(pair_compaction[group].data());
     StoreExact(o, _mm_shuffle_epi8(pairs_of[g], order), length);

@@ -184,6 +184,20 @@ alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_
   return rows;
 }();
 
+// The same for exact stores: the row's first 8 lanes gather the first 8
+// bytes kept, its last 8 the last 8, so that one shuffle gives both stores.
+alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_ends = [] {
+  std::array<std::array<std::uint8_t, 16>, 256> rows{};
+  for (int mask = 0; mask < 256; ++mask) {
+    const int length = 8 + __builtin_popcount(static_cast<unsigned>(mask));
+    for (int k = 0; k < 8; ++k) {
+      rows[mask][k] = pair_compaction[mask][k];
+      rows[mask][8 + k] = pair_compaction[mask][length - 8 + k];
+    }
+  }
+  return rows;
+}();
+
 // Decoding: of 8 characters, those whose bit is set begin a unit. The row
 // gathers their lanes, those of the low 8 of a vector (row 0) or of its high
 // 8 (row 1), to the front; lanes that hold no unit get an index with the top
