@@ -151,6 +151,44 @@ template <class Operation>
   out[written] = '\0';
 }
 
+// What a call does past a short text apart from `out`, where `n` is the
+// text's length if the inline scan found it. Out of line, so that short
+// calls do not set up its frame.
+[[gnu::noinline]] void EncodeRest(Vornak::detail::GeneratorState& generator,
+                                  const Vornak::detail::Kernel& kernel, const char* in,
+                                  char* out, std::size_t n, std::size_t scanned) {
+  if (n == Vornak::detail::kNotFound) {
+    if (out < in) return EncodeBelowInput(generator, kernel, in, out);
+    n = scanned + LongTextLength(kernel, in + scanned);
+  }
+  if (Overlap(in, n, out, 2 * n + 1)) {
+    return FromCopy(in, n, [&](const char* copy) { EncodeText(generator, kernel, copy, n, out); });
+  }
+  EncodeText(generator, kernel, in, n, out);
+}
+
+[[gnu::noinline]] void DecodeRest(const Vornak::detail::Kernel& kernel, const char* in, char* out,
+                                  std::size_t m, std::size_t scanned) {
+  if (m == Vornak::detail::kNotFound) {
+    if (out <= in) {
+      // What is written then stays behind what is read, whatever their
+      // overlap: the kernel finds the length as it decodes, and the text is
+      // read once.
+      Vornak::detail::FillSymbolValues();
+      Vornak::detail::Keystream keystream;
+      const std::size_t length =
+          kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
+      out[length] = '\0';
+      return;
+    }
+    m = scanned + LongTextLength(kernel, in + scanned);
+  }
+  if (Overlap(in, m, out, m + 1)) {
+    return FromCopy(in, m, [&](const char* copy) { DecodeText(kernel, copy, m, out); });
+  }
+  DecodeText(kernel, in, m, out);
+}
+
 }  // namespace
 
 extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
@@ -158,15 +196,11 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
     Vornak::detail::GeneratorState& generator = Reseed();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     std::size_t scanned = 0;
-    std::size_t n = ShortTextLength(in, scanned);
-    if (n == Vornak::detail::kNotFound) {
-      if (out < in) return EncodeBelowInput(generator, kernel, in, out);
-      n = scanned + LongTextLength(kernel, in + scanned);
+    const std::size_t n = ShortTextLength(in, scanned);
+    if (n != Vornak::detail::kNotFound && !Overlap(in, n, out, 2 * n + 1)) {
+      return EncodeText(generator, kernel, in, n, out);
     }
-    if (Overlap(in, n, out, 2 * n + 1)) {
-      return FromCopy(in, n, [&](const char* copy) { EncodeText(generator, kernel, copy, n, out); });
-    }
-    EncodeText(generator, kernel, in, n, out);
+    EncodeRest(generator, kernel, in, out, n, scanned);
   } catch (...) {
     out[0] = '\0';
   }
@@ -176,25 +210,11 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     std::size_t scanned = 0;
-    std::size_t m = ShortTextLength(in, scanned);
-    if (m == Vornak::detail::kNotFound) {
-      if (out <= in) {
-        // What is written then stays behind what is read, whatever their
-        // overlap: the kernel finds the length as it decodes, and the text
-        // is read once.
-        Vornak::detail::FillSymbolValues();
-        Vornak::detail::Keystream keystream;
-        const std::size_t length =
-            kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
-        out[length] = '\0';
-        return;
-      }
-      m = scanned + LongTextLength(kernel, in + scanned);
+    const std::size_t m = ShortTextLength(in, scanned);
+    if (m != Vornak::detail::kNotFound && !Overlap(in, m, out, m + 1)) {
+      return DecodeText(kernel, in, m, out);
     }
-    if (Overlap(in, m, out, m + 1)) {
-      return FromCopy(in, m, [&](const char* copy) { DecodeText(kernel, copy, m, out); });
-    }
-    DecodeText(kernel, in, m, out);
+    DecodeRest(kernel, in, out, m, scanned);
   } catch (...) {
     out[0] = '\0';
   }

@@ -15,8 +15,9 @@ namespace Vornak::detail {
 
 std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,
                              GeneratorState& generator, Keystream& keystream);
+template <bool kStopAtNul>
 std::size_t Sse41DecodeShort(const char* in, std::size_t m, unsigned char* out,
-                             Keystream& keystream, bool stop_at_nul);
+                             Keystream& keystream);
 
 namespace {
 
@@ -211,7 +212,7 @@ std::size_t EncodeShort(const unsigned char* in, std::size_t n, char* out,
 // The 128-bit kernel's way is the faster below 32 characters.
 template <bool kStopAtNul>
 std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
-  return Sse41DecodeShort(in, m, out, keystream, kStopAtNul);
+  return Sse41DecodeShort<kStopAtNul>(in, m, out, keystream);
 }
 
 struct Avx2Lanes {

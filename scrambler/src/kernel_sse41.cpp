@@ -330,10 +330,12 @@ std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,
   return EncodeShort(in, n, out, generator, keystream);
 }
 
+template <bool kStopAtNul>
 std::size_t Sse41DecodeShort(const char* in, std::size_t m, unsigned char* out,
-                             Keystream& keystream, bool stop_at_nul) {
-  return stop_at_nul ? DecodeShort<true>(in, m, out, keystream)
-                     : DecodeShort<false>(in, m, out, keystream);
+                             Keystream& keystream) {
+  return DecodeShort<kStopAtNul>(in, m, out, keystream);
 }
+template std::size_t Sse41DecodeShort<true>(const char*, std::size_t, unsigned char*, Keystream&);
+template std::size_t Sse41DecodeShort<false>(const char*, std::size_t, unsigned char*, Keystream&);
 
 }  // namespace Vornak::detail
