@@ -153,8 +153,9 @@ TEST_F(ModuleHost, LongTextsDecodeInPlaceAndBeforeTheirInput) {
 
 TEST_F(ModuleHost, LongTextsEncodeWhereverOutLies) {
   // `out` before `in` by gaps that leave the output clear of the input for
-  // none, some or all of the text, and after it; each result decodes back,
-  // and nothing past the result and its NUL changes.
+  // none, some or all of the text, and after it; each result is what a
+  // separate buffer gets in the same second, and nothing past the result and
+  // its NUL changes.
   std::mt19937 random(78);
   std::string text(70000, '\0');
   for (char& c : text) c = static_cast<char>(1 + random() % 255);
@@ -163,9 +164,14 @@ TEST_F(ModuleHost, LongTextsEncodeWhereverOutLies) {
     std::vector<char> buffer(gap + 2 * n + 1 + 64, '\x55');
     std::memcpy(buffer.data() + gap, text.c_str(), n + 1);
     const std::vector<char> before = buffer;
+    const std::time_t second = std::time(nullptr);
     encode_(buffer.data() + gap, buffer.data());
+    const std::string apart = Encode(text);
     const std::size_t length = std::strlen(buffer.data());
     ASSERT_EQ(Decode(buffer.data()), text) << "out before in by " << gap;
+    if (std::time(nullptr) == second) {  // else the seed may differ
+      ASSERT_EQ(buffer.data(), apart) << "out before in by " << gap;
+    }
     ASSERT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(length + 1), buffer.end(),
                            before.begin() + static_cast<std::ptrdiff_t>(length + 1)))
         << "past the result, gap " << gap;

@@ -112,7 +112,7 @@ template <class Operation>
 [[gnu::noinline]] void EncodeBelowInput(Vornak::detail::GeneratorState& thread_generator,
                                         const Vornak::detail::Kernel& kernel, const char* in,
                                         char* out) {
-  constexpr std::size_t kStretch = 65536;
+  constexpr std::size_t kStretch = 16384;
   const auto gap = static_cast<std::size_t>(in - out);
   Vornak::detail::GeneratorState generator = thread_generator.Fields();
   Vornak::detail::Keystream keystream;
