@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,6 +286,53 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
       ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), expected.size())
           << "length " << text.size();
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer)) << "length " << text.size();
+    }
+  }
+}
+
+TEST_P(Kernels, EncodePrefixStopsShortOfTheNul) {
+  // Texts at every offset within a vector, their NUL around the steps' edges
+  // and around `most`: the prefix leaves 8 bytes or more before the NUL, is
+  // all of `most` where the NUL lies well past it, writes nothing past twice
+  // its length, and with the rest encoded after it gives what the whole text
+  // gives.
+  constexpr std::size_t kMost = 256;
+  std::mt19937 random(10);
+  std::vector<char> buffer(2 * kMost + 64);
+  char* const base = buffer.data() + (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64);
+  for (std::size_t offset = 0; offset < 33; ++offset) {
+    for (std::size_t length = 0; length <= kMost + 160; ++length) {
+      std::string plain = RandomBytes(random, length);
+      for (char& c : plain) c = c == '\0' ? 'x' : c;
+      char* const text = base + offset;
+      std::memcpy(text, plain.c_str(), length + 1);
+      for (std::uint64_t index : {0u, 1u}) {
+        const GeneratorState start{77, index};
+        GeneratorState generator = start;
+        Keystream keystream;
+        std::vector<char> out(2 * length + 2 * kMost + 1, '\x5A');
+        std::size_t taken = kNotFound;
+        std::size_t written =
+            kernel().encode_prefix(reinterpret_cast<const unsigned char*>(text), kMost, out.data(),
+                                   generator, keystream, taken);
+        ASSERT_LE(taken, kMost);
+        if (taken > 0) {
+          ASSERT_LE(taken + 8, length) << "offset " << offset;
+        }
+        if (length >= kMost + 128 && index == 0) {
+          ASSERT_EQ(taken, kMost) << "offset " << offset;
+        }
+        for (std::size_t i = 2 * taken; i < out.size(); ++i) {
+          ASSERT_EQ(out[i], '\x5A') << "wrote past twice the prefix at " << i;
+        }
+        written += kernel().encode(reinterpret_cast<const unsigned char*>(text) + taken,
+                                   length - taken, out.data() + written, generator, keystream);
+        const Encoded whole = EncodeWith(scalar_kernel, plain, start);
+        ASSERT_EQ(std::string(out.data(), written), whole.text)
+            << "offset " << offset << ", length " << length << ", prefix " << taken;
+        ASSERT_EQ(generator.index, whole.index_after);
+        for (std::size_t i = written + 1; i < out.size(); ++i) ASSERT_EQ(out[i], '\x5A') << i;
+      }
     }
   }
 }

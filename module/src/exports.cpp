@@ -107,8 +107,9 @@ template <class Operation>
 // A text longer than the inline scan, where `out` lies before `in`. While
 // the output of a whole stretch (two characters a byte at most, and the one
 // byte past it that encoding may touch) stays below the input still to be
-// read, each stretch's length is found just before it is encoded, so that the
-// text is read from memory once; the rest goes the common way.
+// read, the kernel encodes a stretch at a time, finding on the way that it
+// holds no NUL, so that the text is read from memory once; the rest goes the
+// common way.
 [[gnu::noinline]] void EncodeBelowInput(Vornak::detail::GeneratorState& thread_generator,
                                         const Vornak::detail::Kernel& kernel, const char* in,
                                         char* out) {
@@ -118,33 +119,25 @@ template <class Operation>
   Vornak::detail::Keystream keystream;
   std::size_t done = 0;     // bytes of `in` encoded
   std::size_t written = 0;  // characters of `out` written
-  for (;;) {
-    const char* const stretch = in + done;
-    std::size_t n = 0;
-    bool ended = false;
-    if (written + 2 * kStretch + 1 <= gap + done) {
-      std::size_t scanned = 0;
-      n = kernel.scan(stretch, kStretch / 32, &scanned);
-      ended = n != Vornak::detail::kNotFound;
-      if (!ended) n = scanned;
-    } else {
-      // The rest, its length found first; where it overlaps what is still
-      // to be written, it is copied first.
-      n = TextLength(kernel, stretch);
-      char* const to = out + written;
-      if (Overlap(stretch, n, to, 2 * n + 1)) {
-        FromCopy(stretch, n, [&](const char* copy) {
-          written += kernel.encode(reinterpret_cast<const unsigned char*>(copy), n, to, generator,
-                                   keystream);
-        });
-        break;
-      }
-      ended = true;
-    }
-    written += kernel.encode(reinterpret_cast<const unsigned char*>(stretch), n, out + written,
-                             generator, keystream);
-    done += n;
-    if (ended) break;
+  std::size_t taken = kStretch;
+  while (taken == kStretch && written + 2 * kStretch + 1 <= gap + done) {
+    written += kernel.encode_prefix(reinterpret_cast<const unsigned char*>(in + done), kStretch,
+                                    out + written, generator, keystream, taken);
+    done += taken;
+  }
+  // The rest, its length found first; where it overlaps what is still to be
+  // written, it is copied first.
+  const char* const rest = in + done;
+  const std::size_t n = TextLength(kernel, rest);
+  char* const to = out + written;
+  const auto encode_rest = [&](const char* from) {
+    written += kernel.encode(reinterpret_cast<const unsigned char*>(from), n, to, generator,
+                             keystream);
+  };
+  if (Overlap(rest, n, to, 2 * n + 1)) {
+    FromCopy(rest, n, encode_rest);
+  } else {
+    encode_rest(rest);
   }
   thread_generator.index = generator.index;  // field by field, see Fields()
   // A scrambled text holds no NUL, so all of it goes out.

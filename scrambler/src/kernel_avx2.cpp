@@ -234,12 +234,8 @@ std::size_t Length(const char* text) {
   return AlignedTextLength<Avx2Lanes>(text);
 }
 
-std::size_t Scan(const char* text, std::size_t loads, std::size_t* scanned) {
-  return AlignedTextLength<Avx2Lanes, 4>(text, loads, scanned);
-}
-
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Length, Scan, EncodeBlocks, Decode, DecodeText};
+extern const Kernel avx2_kernel = {"avx2", Length, EncodeBlocks, EncodePrefix, Decode, DecodeText};
 
 }  // namespace Vornak::detail

@@ -316,13 +316,9 @@ std::size_t Length(const char* text) {
   return AlignedTextLength<Sse2Lanes>(text);
 }
 
-std::size_t Scan(const char* text, std::size_t loads, std::size_t* scanned) {
-  return AlignedTextLength<Sse2Lanes, 4>(text, loads, scanned);
-}
-
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", Length, Scan, EncodeBlocks, Decode, DecodeText};
+extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, EncodePrefix, Decode, DecodeText};
 
 // The short texts of the AVX2 kernel.
 std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,

@@ -27,8 +27,24 @@ std::size_t ScalarLength(const char* text) {
   return AlignedTextLength<BaselineLanes>(text);
 }
 
-std::size_t ScalarScan(const char* text, std::size_t loads, std::size_t* scanned) {
-  return AlignedTextLength<BaselineLanes, 4>(text, loads, scanned);
+// All of `most` bytes or none, after a scan of the first most + 8.
+std::size_t ScalarEncodePrefix(const unsigned char* in, std::size_t most, char* out,
+                               GeneratorState& generator, Keystream& keystream,
+                               std::size_t& taken) {
+  const char* const text = reinterpret_cast<const char*>(in);
+  std::size_t known = 0;  // text[0, known) holds no NUL
+  while (known < most + 8) {
+    std::size_t scanned = 0;
+    const std::size_t found = AlignedTextLength<BaselineLanes, 4>(
+        text + known, (most + 8 - known) / BaselineLanes::kWidth + 1, &scanned);
+    if (found != kNotFound) {
+      known += found;
+      break;
+    }
+    known += scanned;
+  }
+  taken = known >= most + 8 ? most : 0;
+  return EncodeScalar(in, taken, out, generator, keystream);
 }
 
 std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keystream) {
@@ -40,7 +56,7 @@ std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keys
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarScan, ScalarEncode, ScalarDecode,
+const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarEncodePrefix, ScalarDecode,
                               ScalarDecodeText};
 
 std::vector<const Kernel*> SupportedKernels() {

@@ -17,15 +17,23 @@ struct Kernel {
   const char* name;
   // The length of the NUL-terminated `text` (see text_length.hpp).
   std::size_t (*length)(const char* text);
-  // The same, stopping after about `loads` vector loads that hold no NUL
-  // with kNotFound and how far it looked in `scanned`.
-  std::size_t (*scan)(const char* text, std::size_t loads, std::size_t* scanned);
   // Encodes the n bytes of `in`, the first at the position of `keystream` and
   // at the draw of `generator`; both advance by n. `out` must hold 2 * n
   // bytes; nothing past the result is written but its first byte. Returns the
   // length of the result.
   std::size_t (*encode)(const unsigned char* in, std::size_t n, char* out,
                         GeneratorState& generator, Keystream& keystream);
+  // Encodes in[0, taken) of the NUL-terminated `in` as encode() does,
+  // finding as it goes that those bytes and the 8 after them hold no NUL, so
+  // that the text is read once: `most` bytes unless a NUL lies within the
+  // first most + 128, fewer (0 included) otherwise. Of the bytes past the
+  // NUL, only those of the aligned vector that holds it may be read. `out`
+  // must hold 2 * most bytes; the result may be followed by up to 8 bytes
+  // of no meaning, which what the 8 bytes after in[taken] encode to
+  // overwrites. Returns the length of the result.
+  std::size_t (*encode_prefix)(const unsigned char* in, std::size_t most, char* out,
+                               GeneratorState& generator, Keystream& keystream,
+                               std::size_t& taken);
   // Decodes the m characters of `in`, which begin a unit, into bytes
   // deciphered from the position of `keystream` on, which advances by the
   // units decoded. A final escape symbol takes the character before it as
