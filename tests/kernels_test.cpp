@@ -217,7 +217,7 @@ TEST_P(Kernels, ContinueFromAnyPosition) {
 TEST_P(Kernels, DecodeStopsBeforeTheFirstNul) {
   // Up to the first byte that comes out 0, and nothing written from there on.
   std::mt19937 random(7);
-  for (std::size_t length : {1u, 5u, 17u, 40u, 100u, 333u, 5000u}) {
+  for (std::size_t length : {1u, 5u, 12u, 16u, 17u, 40u, 100u, 333u, 5000u}) {
     std::string plain = RandomBytes(random, length);
     for (char& c : plain) c = c == '\0' ? 'x' : c;
     for (std::size_t nul : {std::size_t{0}, length / 2, length - 1}) {

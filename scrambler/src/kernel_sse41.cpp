@@ -303,9 +303,39 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & ((1ull << m) - 1);
   const BlockUnits<2> units = {{UnitValues(codes[0], _mm_alignr_epi8(codes[1], codes[0], 1)),
                                  UnitValues(codes[1], _mm_srli_si128(codes[1], 1))}};
-  unsigned char* o = out;
-  PutUnits<2, kStopAtNul, true>(units, starts, o, keystream);
-  return static_cast<std::size_t>(o - out);
+  const auto count = static_cast<std::size_t>(__builtin_popcountll(starts));
+  if (count > 16) {
+    unsigned char* o = out;
+    PutUnits<2, kStopAtNul, true>(units, starts, o, keystream);
+    return static_cast<std::size_t>(o - out);
+  }
+  // All units in one vector, each group's shuffle placing them after those
+  // before it (see placed_unit_rows), then one exact store.
+  const __m128i groups[4] = {units.vectors[0], _mm_srli_si128(units.vectors[0], 8),
+                             units.vectors[1], _mm_srli_si128(units.vectors[1], 8)};
+  __m128i placed = _mm_setzero_si128();
+  std::size_t before = 0;
+  for (int j = 0; j < 4; ++j) {
+    const auto bits = static_cast<std::size_t>((starts >> (8 * j)) & 0xFF);
+    const __m128i order = Load(placed_unit_rows[bits].data() + 16 - before);
+    placed = _mm_or_si128(placed, _mm_shuffle_epi8(groups[j], order));
+    before += static_cast<std::size_t>(__builtin_popcountll(bits));
+  }
+  const __m128i bytes = _mm_xor_si128(placed, Load(keystream_wide.data() + keystream.index()));
+  std::size_t length = count;
+  // A branch, not a select: the stores need not wait for the check.
+  if (kStopAtNul) {
+    const unsigned zeros = ZeroLanes(bytes) & ((1u << count) - 1);
+    if (__builtin_expect(zeros != 0, 0)) {
+      length = static_cast<std::size_t>(__builtin_ctz(zeros));
+      StoreExact(out, bytes, length);
+      keystream.Skip(length);
+      return length;
+    }
+  }
+  StoreExact(out, bytes, length);
+  keystream.Skip(length);
+  return length;
 }
 
 using ScanLanes = Sse2Lanes;

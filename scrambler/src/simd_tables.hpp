@@ -216,6 +216,20 @@ inline constexpr std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> uni
   return rows;
 }();
 
+// For texts whose units fit one vector: row b holds unit_compaction[0][b]
+// at lanes 16..23 between cleared lanes, so that 16 bytes loaded c before
+// lane 16 give the row moved up by c lanes, which puts a group's units after
+// the c units before them in one shuffle.
+alignas(32) inline constexpr std::array<std::array<std::uint8_t, 32>, 256> placed_unit_rows = [] {
+  std::array<std::array<std::uint8_t, 32>, 256> rows{};
+  for (int mask = 0; mask < 256; ++mask) {
+    for (int k = 0; k < 32; ++k) {
+      rows[mask][k] = k >= 16 && k < 24 ? unit_compaction[0][mask][k - 16] : 0x80;
+    }
+  }
+  return rows;
+}();
+
 // Row c moves the first bytes of a vector up by c lanes, clearing the lanes
 // below c and above c + 7: two compacted groups of units become one run.
 alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 9> lanes_up = [] {
