@@ -119,15 +119,17 @@ VORNAK_INLINE __m256i Codes(__m256i chars) {
   return _mm256_or_si256(_mm256_andnot_si256(outside, values), special_codes);
 }
 
-VORNAK_INLINE __m256i PlainLanes(__m256i codes) {
-  return _mm256_cmpeq_epi8(_mm256_and_si256(codes, _mm256_set1_epi8(static_cast<char>(0xC0))),
-                           _mm256_setzero_si256());
+// The top bit of each lane set where the code is an escape symbol's (64 or
+// more).
+VORNAK_INLINE __m256i EscapeBits(__m256i codes) {
+  return _mm256_adds_epu8(codes, _mm256_set1_epi8(64));
 }
 
 // A unit's value: its code, plus the low symbol's value for an escape.
-VORNAK_INLINE __m256i UnitValues(__m256i codes, __m256i plain, __m256i following) {
+VORNAK_INLINE __m256i UnitValues(__m256i codes, __m256i escape_bits, __m256i following) {
   return _mm256_add_epi8(
-      codes, _mm256_andnot_si256(plain, _mm256_and_si256(following, _mm256_set1_epi8(63))));
+      codes, _mm256_blendv_epi8(_mm256_setzero_si256(),
+                                _mm256_and_si256(following, _mm256_set1_epi8(63)), escape_bits));
 }
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
@@ -162,16 +164,17 @@ VORNAK_INLINE bool DecodeBlock(const char* in, __m256i& codes_ahead, std::uint64
                                std::uint64_t valid, unsigned char*& out, Keystream& keystream) {
   const __m256i codes[3] = {codes_ahead, Codes(Load(in + 32)), Codes(Load(in + 64))};
   codes_ahead = codes[2];
-  const __m256i plain[2] = {PlainLanes(codes[0]), PlainLanes(codes[1])};
+  const __m256i escape_bits[2] = {EscapeBits(codes[0]), EscapeBits(codes[1])};
   const std::uint64_t escapes =
-      static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[0]))) |
-      static_cast<std::uint64_t>(~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain[1])))
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(escape_bits[0]))) |
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(escape_bits[1])))
           << 32;
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
   BlockUnits<4> units;
   for (int k = 0; k < 2; ++k) {
     const __m256i across = _mm256_permute2x128_si256(codes[k], codes[k + 1], 0x21);
-    const __m256i values = UnitValues(codes[k], plain[k], _mm256_alignr_epi8(across, codes[k], 1));
+    const __m256i values =
+        UnitValues(codes[k], escape_bits[k], _mm256_alignr_epi8(across, codes[k], 1));
     units.vectors[2 * k] = _mm256_castsi256_si128(values);
     units.vectors[2 * k + 1] = _mm256_extracti128_si256(values, 1);
   }
@@ -184,12 +187,12 @@ template <bool kStopAtNul>
 VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid,
                               unsigned char*& out, Keystream& keystream) {
   const __m256i codes = Codes(Load(in));
-  const __m256i plain = PlainLanes(codes);
-  const std::uint64_t escapes = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(plain));
+  const __m256i escape_bits = EscapeBits(codes);
+  const std::uint64_t escapes = static_cast<std::uint32_t>(_mm256_movemask_epi8(escape_bits));
   const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
   const __m256i following =
       _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
-  const __m256i values = UnitValues(codes, plain, following);
+  const __m256i values = UnitValues(codes, escape_bits, following);
   const BlockUnits<2> units = {{_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1)}};
   return PutUnits<2, kStopAtNul, true>(units, starts, out, keystream);
 }

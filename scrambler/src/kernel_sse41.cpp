@@ -90,20 +90,23 @@ VORNAK_INLINE __m128i Codes(__m128i chars) {
   return _mm_or_si128(_mm_andnot_si128(outside, values), special_codes);
 }
 
+// The top bit of each lane set where the code is an escape symbol's (64 or
+// more).
+VORNAK_INLINE __m128i EscapeBits(__m128i codes) {
+  return _mm_adds_epu8(codes, _mm_set1_epi8(64));
+}
+
 // Which lanes hold an escape symbol, as bits.
 VORNAK_INLINE unsigned EscapeLanes(__m128i codes) {
-  return static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_and_si128(codes, _mm_set1_epi8(static_cast<char>(0xC0))),
-                     _mm_setzero_si128()))) ^ 0xFFFF;
+  return static_cast<unsigned>(_mm_movemask_epi8(EscapeBits(codes)));
 }
 
 // A unit's value: its code, plus the low symbol's value for an escape, which
 // `following` (the codes one lane on) holds.
 VORNAK_INLINE __m128i UnitValues(__m128i codes, __m128i following) {
-  const __m128i plain = _mm_cmpeq_epi8(
-      _mm_and_si128(codes, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_setzero_si128());
-  return _mm_add_epi8(codes,
-                      _mm_andnot_si128(plain, _mm_and_si128(following, _mm_set1_epi8(63))));
+  return _mm_add_epi8(codes, _mm_blendv_epi8(_mm_setzero_si128(),
+                                             _mm_and_si128(following, _mm_set1_epi8(63)),
+                                             EscapeBits(codes)));
 }
 
 // The (escape, symbol) pairs of the 16 bytes `x`, the first at keystream
