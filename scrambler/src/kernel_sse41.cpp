@@ -351,7 +351,8 @@ std::size_t Length(const char* text) {
 
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, EncodePrefix, Decode, DecodeText};
+extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, EncodePrefix,
+                                    Decode, DecodeText};
 
 // The short texts of the AVX2 kernel.
 std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,

@@ -56,8 +56,8 @@ std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keys
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode, ScalarEncodePrefix, ScalarDecode,
-                              ScalarDecodeText};
+const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode,
+                              ScalarEncodePrefix, ScalarDecode, ScalarDecodeText};
 
 std::vector<const Kernel*> SupportedKernels() {
   std::vector<const Kernel*> kernels = {&scalar_kernel};
