@@ -104,6 +104,15 @@ template <class Operation>
   operation(static_cast<const char*>(std::memcpy(copy.data(), in, size)));
 }
 
+// `operation` on `in`, or on a copy of it where it overlaps the `out_size`
+// bytes at `out`.
+template <class Operation>
+void FromInput(const char* in, std::size_t size, const char* out, std::size_t out_size,
+               Operation operation) {
+  if (Overlap(in, size, out, out_size)) return FromCopy(in, size, operation);
+  operation(in);
+}
+
 // A text longer than the inline scan, where `out` lies before `in`. While
 // the output of a whole stretch (two characters a byte at most, and the one
 // byte past it that encoding may touch) stays below the input still to be
@@ -130,15 +139,10 @@ template <class Operation>
   const char* const rest = in + done;
   const std::size_t n = TextLength(kernel, rest);
   char* const to = out + written;
-  const auto encode_rest = [&](const char* from) {
+  FromInput(rest, n, to, 2 * n + 1, [&](const char* from) {
     written += kernel.encode(reinterpret_cast<const unsigned char*>(from), n, to, generator,
                              keystream);
-  };
-  if (Overlap(rest, n, to, 2 * n + 1)) {
-    FromCopy(rest, n, encode_rest);
-  } else {
-    encode_rest(rest);
-  }
+  });
   thread_generator.index = generator.index;  // field by field, see Fields()
   // A scrambled text holds no NUL, so all of it goes out.
   out[written] = '\0';
@@ -154,10 +158,8 @@ template <class Operation>
     if (out < in) return EncodeBelowInput(generator, kernel, in, out);
     n = scanned + LongTextLength(kernel, in + scanned);
   }
-  if (Overlap(in, n, out, 2 * n + 1)) {
-    return FromCopy(in, n, [&](const char* copy) { EncodeText(generator, kernel, copy, n, out); });
-  }
-  EncodeText(generator, kernel, in, n, out);
+  FromInput(in, n, out, 2 * n + 1,
+            [&](const char* from) { EncodeText(generator, kernel, from, n, out); });
 }
 
 [[gnu::noinline]] void DecodeRest(const Vornak::detail::Kernel& kernel, const char* in, char* out,
@@ -176,10 +178,7 @@ template <class Operation>
     }
     m = scanned + LongTextLength(kernel, in + scanned);
   }
-  if (Overlap(in, m, out, m + 1)) {
-    return FromCopy(in, m, [&](const char* copy) { DecodeText(kernel, copy, m, out); });
-  }
-  DecodeText(kernel, in, m, out);
+  FromInput(in, m, out, m + 1, [&](const char* from) { DecodeText(kernel, from, m, out); });
 }
 
 }  // namespace
