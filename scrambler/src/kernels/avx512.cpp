@@ -339,6 +339,33 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
                                         Load(code_table.data() + 64));
 }
 
+// LowSymbols (see simd_tables.hpp) in general registers. Its carry passes
+// from block to block, and compiled from C++ here part of the work goes to
+// mask registers: each trip between the two kinds adds a few cycles to that
+// chain, block after block.
+VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return LowSymbols(escapes, carry);
+#else
+  std::uint64_t alone, follows, low;
+  asm("andn %[escapes], %[carry], %[alone]\n\t"     // alone = escapes & ~carry
+      "lea (%[carry],%[alone],2), %[follows]\n\t"   // follows = alone << 1 | carry
+      "andn %[alone], %[follows], %[low]\n\t"       // runs' starts, odd and even
+      "and %[odd], %[low]\n\t"                      // odd starts
+      "add %[alone], %[low]\n\t"                    // even ends of the runs, and the carry
+      "setc %b[carry]\n\t"
+      "movzbl %b[carry], %k[carry]\n\t"
+      "add %[low], %[low]\n\t"
+      "xor %[even], %[low]\n\t"
+      "and %[follows], %[low]"
+      : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
+      : [escapes] "r"(escapes), [odd] "r"(0xAAAAAAAAAAAAAAAAull),
+        [even] "r"(0x5555555555555555ull)
+      : "cc");
+  return low;
+#endif
+}
+
 // The units of 64 characters whose codes are `codes` and whose following
 // characters' codes are `following`, those beginning at a bit of `valid`,
 // packed to the front and deciphered from keystream index `key`; `count`
@@ -346,8 +373,9 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // of a unit that began before, and then whether the next block's first is.
 VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::uint64_t valid,
                                  std::uint64_t& carry, std::size_t key, unsigned& count) {
-  const std::uint64_t escapes = _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
-  const std::uint64_t starts = ~LowSymbols(escapes, carry) & valid;
+  const std::uint64_t escapes =
+      _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const std::uint64_t starts = ~RunLowSymbols(escapes, carry) & valid;
   const __m512i values = _mm512_mask_add_epi8(codes, escapes, codes,
                                               _mm512_and_si512(following, _mm512_set1_epi8(63)));
   count = Count(starts);

@@ -36,7 +36,8 @@ bool KernelRuns(const Kernel& kernel) {
     // their clock drops for 512-bit work would slow the host around a call.
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") &&
            __builtin_cpu_supports("popcnt");
   }
 #endif
