@@ -388,48 +388,70 @@ VORNAK_INLINE std::uint64_t ZeroUnits(__m512i units, unsigned count) {
   return _mm512_testn_epi8_mask(units, units) & LowBits(count);
 }
 
+// The codes of the characters after each of `codes`: those of the same
+// block one lane on, and the first of `next` after the last.
+VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
+  return _mm512_permutex2var_epi8(codes, Load(next_lane.data()), next);
+}
+
+// Decodes the block whose codes are `codes` (the next block's in `next`)
+// into `out` and moves `out` and `key` on; with kStopAtNul, stops before
+// the first byte that comes out 0 and returns false.
+template <bool kStopAtNul>
+VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry,
+                            unsigned char*& out, std::size_t& key) {
+  unsigned count;
+  const __m512i units = BlockUnits(codes, Following(codes, next), ~0ull, carry, key, count);
+  if (kStopAtNul) {
+    const std::uint64_t zeros = ZeroUnits(units, count);
+    if (zeros != 0) {
+      const auto length = static_cast<std::size_t>(__builtin_ctzll(zeros));
+      StoreUpTo(out, units, length);
+      out += length;
+      return false;
+    }
+  }
+  StoreUpTo(out, units, count);
+  out += count;
+  NextKey(key, count);
+  return true;
+}
+
 // The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
 // symbol of the unit before if `carry`; up to the first byte that comes out
 // 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
 // written (0 if m < 2): a final escape symbol takes it as its low symbol.
-// Returns the end of what was written; `stopped` tells whether it found a 0.
+// Returns the end of what was written.
 template <bool kStopAtNul>
 VORNAK_INLINE unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
                                          std::uint64_t carry, char before_end,
-                                         unsigned char* out, std::size_t& key, bool& stopped) {
-  unsigned count;
-  // Whole blocks, whose last character has the next one after it.
-  for (; m - i > kBlock; i += kBlock) {
-    const __m512i units = BlockUnits(Codes(Load(in + i)), Codes(Load(in + i + 1)), ~0ull, carry,
-                                     key, count);
-    if (kStopAtNul) {
-      const std::uint64_t zeros = ZeroUnits(units, count);
-      if (zeros != 0) {
-        const auto length = static_cast<std::size_t>(__builtin_ctzll(zeros));
-        StoreUpTo(out, units, length);
-        stopped = true;
-        return out + length;
-      }
+                                         unsigned char* out, std::size_t& key) {
+  // Whole blocks, whose last character has the next one after it; each
+  // block's codes are found once, for it and for the block before.
+  if (m - i > kBlock) {
+    __m512i codes = Codes(Load(in + i));
+    for (; m - i > kBlock; i += kBlock) {
+      const std::size_t after = m - i - kBlock;
+      const __m512i next = Codes(after >= kBlock ? Load(in + i + kBlock)
+                                                 : LoadUpTo(in + i + kBlock, after));
+      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
+      codes = next;
     }
-    StoreUpTo(out, units, count);
-    out += count;
-    NextKey(key, count);
   }
   // The last 64 or fewer, the character before the end standing in after it.
   const std::size_t rest = m - i;
-  stopped = false;
   if (rest == 0) return out;
-  const __m512i following = _mm512_mask_set1_epi8(LoadUpTo(in + i + 1, rest - 1),
-                                                  1ull << (rest - 1), before_end);
-  const __m512i units =
-      BlockUnits(Codes(LoadUpTo(in + i, rest)), Codes(following), LowBits(rest), carry, key, count);
+  const __m512i codes = Codes(LoadUpTo(in + i, rest));
+  const auto end = static_cast<unsigned char>(before_end);
+  const __m512i following = _mm512_mask_set1_epi8(
+      Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
+      static_cast<char>(end < 128 ? code_table[end] : 0));
+  unsigned count;
+  const __m512i units = BlockUnits(codes, following, LowBits(rest), carry, key, count);
   std::size_t length = count;
   if (kStopAtNul) {
     const std::uint64_t zeros = ZeroUnits(units, count);
-    if (zeros != 0) {
-      length = static_cast<std::size_t>(__builtin_ctzll(zeros));
-      stopped = true;
-    }
+    if (zeros != 0) length = static_cast<std::size_t>(__builtin_ctzll(zeros));
   }
   StoreUpTo(out, units, length);
   NextKey(key, length);
@@ -439,9 +461,8 @@ VORNAK_INLINE unsigned char* DecodeRange(const char* in, std::size_t i, std::siz
 template <bool kStopAtNul>
 std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
   std::size_t key = keystream.index();
-  bool stopped = false;
   unsigned char* const end =
-      DecodeRange<kStopAtNul>(in, 0, m, 0, m >= 2 ? in[m - 2] : '\0', out, key, stopped);
+      DecodeRange<kStopAtNul>(in, 0, m, 0, m >= 2 ? in[m - 2] : '\0', out, key);
   keystream.Advance(static_cast<std::size_t>(end - out));
   return static_cast<std::size_t>(end - out);
 }
@@ -455,32 +476,29 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream&
 // A NUL-terminated text, decoded up to the first byte that comes out 0, its
 // length found as it goes: a block is decoded only once the scan ahead has
 // found no NUL in it and in the block after it, so that in[m - 2] is still
-// as it was when the NUL turns up. `out` must not lie after `in`.
+// as it was when the NUL turns up. `out` must not lie after `in`: what is
+// written stays behind what is read, the next block's codes found before a
+// block's units are stored.
 std::size_t DecodeText(const char* in, unsigned char* out, Keystream& keystream) {
   NulScan scan(in);
   std::size_t key = keystream.index();
   std::uint64_t carry = 0;
   unsigned char* o = out;
   std::size_t i = 0;
-  unsigned count;
-  while (scan.ClearTo(in + i + 2 * kBlock + 1)) {
-    const __m512i units =
-        BlockUnits(Codes(Load(in + i)), Codes(Load(in + i + 1)), ~0ull, carry, key, count);
-    const std::uint64_t zeros = ZeroUnits(units, count);
-    if (zeros != 0) {
-      const auto length = static_cast<std::size_t>(__builtin_ctzll(zeros));
-      StoreUpTo(o, units, length);
-      keystream.Advance(static_cast<std::size_t>(o - out) + length);  // past the stop: of no meaning
-      return static_cast<std::size_t>(o - out) + length;
-    }
-    StoreUpTo(o, units, count);
-    o += count;
-    NextKey(key, count);
-    i += kBlock;
+  if (scan.ClearTo(in + 2 * kBlock + 1)) {
+    __m512i codes = Codes(Load(in));
+    do {
+      const __m512i next = Codes(Load(in + i + kBlock));
+      if (!PutBlock<true>(codes, next, carry, o, key)) {
+        keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
+        return static_cast<std::size_t>(o - out);
+      }
+      codes = next;
+      i += kBlock;
+    } while (scan.ClearTo(in + i + 2 * kBlock + 1));
   }
   const auto m = static_cast<std::size_t>(scan.nul() - in);
-  bool stopped = false;
-  o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key, stopped);
+  o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key);
   keystream.Advance(static_cast<std::size_t>(o - out));
   return static_cast<std::size_t>(o - out);
 }
