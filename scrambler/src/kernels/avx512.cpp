@@ -187,7 +187,9 @@ VORNAK_INLINE std::uint64_t KeptPairs(std::uint64_t escaped, std::size_t bytes) 
 // bytes, of which those past its units have no meaning (the caller
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
-  const std::uint64_t keep[2] = {KeptPairs(block.escaped, 32), KeptPairs(block.escaped >> 32, 32)};
+  constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t keep[2] = {Spread(block.escaped) | kSymbols,
+                                 Spread(block.escaped >> 32) | kSymbols};
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[0], block.pairs[0]));
   out += Count(keep[0]);
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[1], block.pairs[1]));
@@ -212,6 +214,35 @@ VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, ch
 VORNAK_INLINE void NextKey(std::size_t& key, std::size_t units) {
   key += units;
   if (key >= kKeystreamTableSize) key -= kKeystreamPeriod;
+}
+
+// Encodes the n bytes at `in` from the draws of `pairs` and keystream index
+// `key`, both moved on. Full stores, two blocks a step, while another block
+// follows to overwrite what they put past their units; the last block or
+// two store exactly. Returns the end of the units.
+VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, PairLanes& pairs,
+                              std::size_t& key) {
+  std::size_t i = 0;
+  for (; n - i >= 3 * kBlock; i += 2 * kBlock) {
+    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
+    pairs.Advance();
+    o = PutBlock(EncodePairs(Load(in + i + kBlock), key + kBlock, pairs.Draws()), o);
+    pairs.Advance();
+    NextKey(key, 2 * kBlock);
+  }
+  if (n - i >= 2 * kBlock) {
+    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
+    pairs.Advance();
+    NextKey(key, kBlock);
+    i += kBlock;
+  }
+  for (; i < n; i += kBlock) {
+    const std::size_t chunk = n - i < kBlock ? n - i : kBlock;
+    o = PutBlockExactly(EncodePairs(LoadUpTo(in + i, chunk), key, pairs.Draws()), chunk, o);
+    pairs.Advance();
+    NextKey(key, chunk);
+  }
+  return o;
 }
 
 std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
@@ -239,19 +270,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
   const std::size_t first = i;
   PairLanes pairs(generator.seed, generator.index);
   std::size_t key = keystream.index();
-  // Full stores while another block follows to overwrite what they put past
-  // their units; the last block or two stores exactly.
-  for (; n - i >= 2 * kBlock; i += kBlock) {
-    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
-    pairs.Advance();
-    NextKey(key, kBlock);
-  }
-  for (; i < n; i += kBlock) {
-    const std::size_t chunk = n - i < kBlock ? n - i : kBlock;
-    o = PutBlockExactly(EncodePairs(LoadUpTo(in + i, chunk), key, pairs.Draws()), chunk, o);
-    pairs.Advance();
-    NextKey(key, chunk);
-  }
+  o = EncodeRun(in + i, n - i, o, pairs, key);
   generator_state.index = generator.index + (n - first);
   keystream_state.Advance(n);
   return static_cast<std::size_t>(o - out);
@@ -285,6 +304,16 @@ class NulScan {
   // Whether text[0, end) holds no NUL, scanning on as far as needed; once
   // it finds the NUL, nul() tells where it is.
   VORNAK_INLINE bool ClearTo(const char* end) {
+    // Four loads a step while they stay short of `end`: each costs less
+    // than a step of the loop.
+    while (nul_ == 0 && clear_ + 4 * kBlock <= end) {
+      const __m512i lowest = _mm512_min_epu8(
+          _mm512_min_epu8(_mm512_load_si512(clear_), _mm512_load_si512(clear_ + kBlock)),
+          _mm512_min_epu8(_mm512_load_si512(clear_ + 2 * kBlock),
+                          _mm512_load_si512(clear_ + 3 * kBlock)));
+      if (_mm512_testn_epi8_mask(lowest, lowest) != 0) break;
+      clear_ += 4 * kBlock;
+    }
     while (nul_ == 0 && clear_ < end) {
       nul_ = ZeroBytes(clear_);
       if (nul_ == 0) clear_ += kBlock;
@@ -299,9 +328,11 @@ class NulScan {
   std::uint64_t nul_ = 0;
 };
 
-// A prefix of the NUL-terminated `in` (see Kernel::encode_prefix), a block a
-// step, each read only once the scan ahead has found no NUL in it and in
-// the 8 bytes after it.
+// A prefix of the NUL-terminated `in` (see Kernel::encode_prefix): all of
+// `most` bytes once a scan has found no NUL in them and the 8 after them,
+// none otherwise. Scanned just before it is encoded, a stretch of a few
+// KiB is still in the first-level cache when it is read again; a scan
+// fused into the block loop measured slower.
 std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
                          GeneratorState& generator_state, Keystream& keystream_state,
                          std::size_t& taken) {
@@ -309,25 +340,14 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
   if (generator_state.index & 1) return 0;  // blocks begin at an even draw
   const char* const text = reinterpret_cast<const char*>(in);
   NulScan scan(text);
+  if (!scan.ClearTo(text + most + 8)) return 0;
   PairLanes pairs(generator_state.seed, generator_state.index);
   std::size_t key = keystream_state.index();
-  char* o = out;
-  std::size_t i = 0;
-  // A full store's excess is overwritten by the next block's units.
-  for (; i + 2 * kBlock <= most && scan.ClearTo(text + i + 2 * kBlock + 8); i += kBlock) {
-    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
-    pairs.Advance();
-    NextKey(key, kBlock);
-  }
-  if (i + kBlock <= most && scan.ClearTo(text + i + kBlock + 8)) {
-    o = PutBlockExactly(EncodePairs(Load(in + i), key, pairs.Draws()), kBlock, o);
-    i += kBlock;
-    NextKey(key, kBlock);
-  }
-  taken = i;
-  generator_state.index += i;
-  keystream_state.Advance(i);
-  return static_cast<std::size_t>(o - out);
+  char* const end = EncodeRun(in, most, out, pairs, key);
+  taken = most;
+  generator_state.index += most;
+  keystream_state.Advance(most);
+  return static_cast<std::size_t>(end - out);
 }
 
 // --- Decoding -------------------------------------------------------------
