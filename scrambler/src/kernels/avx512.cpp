@@ -24,7 +24,11 @@ constexpr std::size_t kBlock = 64;
 
 // The lowest n bits (n at most 64).
 VORNAK_INLINE std::uint64_t LowBits(std::size_t n) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
   return n >= 64 ? ~0ull : (1ull << n) - 1;
+#else
+  return _bzhi_u64(~0ull, static_cast<unsigned>(n));
+#endif
 }
 
 VORNAK_INLINE __m512i Load(const void* p) {
@@ -245,20 +249,12 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, P
   return o;
 }
 
-std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
-                   GeneratorState& generator_state, Keystream& keystream_state) {
+// Out of line, so that short texts do not pay for its frame.
+[[gnu::noinline]] std::size_t EncodeLong(const unsigned char* in, std::size_t n, char* out,
+                                         GeneratorState& generator_state,
+                                         Keystream& keystream_state) {
   char* o = out;
   std::size_t i = 0;
-  // A text of up to 32 bytes fresh from a reseed has its draws at hand.
-  if (n <= kCachedDraws && generator_state.index == 0 && generator_state.first_draws != nullptr) {
-    const EncodedBlock block = EncodePairs(
-        LoadUpTo(in, n), keystream_state.index(),
-        _mm512_maskz_loadu_epi8(LowBits(kCachedDraws), generator_state.first_draws));
-    o = PutBlockExactly(block, n, o);
-    generator_state.index = n;
-    keystream_state.Skip(n);
-    return static_cast<std::size_t>(o - out);
-  }
   // In locals, which the stores through `out` cannot alias.
   GeneratorState generator = generator_state.Fields();
   Keystream keystream = keystream_state;
@@ -274,6 +270,21 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
   generator_state.index = generator.index + (n - first);
   keystream_state.Advance(n);
   return static_cast<std::size_t>(o - out);
+}
+
+std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
+                   GeneratorState& generator_state, Keystream& keystream_state) {
+  // A text of up to 32 bytes fresh from a reseed has its draws at hand.
+  if (n > kCachedDraws || generator_state.index != 0 || generator_state.first_draws == nullptr) {
+    return EncodeLong(in, n, out, generator_state, keystream_state);
+  }
+  const EncodedBlock block =
+      EncodePairs(LoadUpTo(in, n), keystream_state.index(),
+                  _mm512_maskz_loadu_epi8(LowBits(kCachedDraws), generator_state.first_draws));
+  const char* const end = PutBlockExactly(block, n, out);
+  generator_state.index = n;
+  keystream_state.Skip(n);
+  return static_cast<std::size_t>(end - out);
 }
 
 // Which of the 64 bytes at the aligned `block` are 0, as bits.
@@ -443,25 +454,10 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry,
 // written (0 if m < 2): a final escape symbol takes it as its low symbol.
 // Returns the end of what was written.
 template <bool kStopAtNul>
-VORNAK_INLINE unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
-                                         std::uint64_t carry, char before_end,
-                                         unsigned char* out, std::size_t& key) {
-  // Whole blocks, whose last character has the next one after it; each
-  // block's codes are found once, for it and for the block before.
-  if (m - i > kBlock) {
-    __m512i codes = Codes(Load(in + i));
-    for (; m - i > kBlock; i += kBlock) {
-      const std::size_t after = m - i - kBlock;
-      const __m512i next = Codes(after >= kBlock ? Load(in + i + kBlock)
-                                                 : LoadUpTo(in + i + kBlock, after));
-      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
-      codes = next;
-    }
-  }
-  // The last 64 or fewer, the character before the end standing in after it.
-  const std::size_t rest = m - i;
+VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::uint64_t carry,
+                                        char before_end, unsigned char* out, std::size_t& key) {
   if (rest == 0) return out;
-  const __m512i codes = Codes(LoadUpTo(in + i, rest));
+  const __m512i codes = Codes(LoadUpTo(in, rest));
   const auto end = static_cast<unsigned char>(before_end);
   const __m512i following = _mm512_mask_set1_epi8(
       Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
@@ -478,11 +474,39 @@ VORNAK_INLINE unsigned char* DecodeRange(const char* in, std::size_t i, std::siz
   return out + length;
 }
 
+// The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
+// symbol of the unit before if `carry`; up to the first byte that comes out
+// 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
+// written (0 if m < 2): a final escape symbol takes it as its low symbol.
+// Returns the end of what was written.
+template <bool kStopAtNul>
+[[gnu::noinline]] unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
+                                             std::uint64_t carry, char before_end,
+                                             unsigned char* out, std::size_t& key) {
+  // Whole blocks, whose last character has the next one after it; each
+  // block's codes are found once, for it and for the block before.
+  if (m - i > kBlock) {
+    __m512i codes = Codes(Load(in + i));
+    for (; m - i > kBlock; i += kBlock) {
+      const std::size_t after = m - i - kBlock;
+      const __m512i next = Codes(after >= kBlock ? Load(in + i + kBlock)
+                                                 : LoadUpTo(in + i + kBlock, after));
+      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
+      codes = next;
+    }
+  }
+  // The last 64 or fewer, the character before the end standing in after it.
+  return DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
+}
+
 template <bool kStopAtNul>
 std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
   std::size_t key = keystream.index();
-  unsigned char* const end =
-      DecodeRange<kStopAtNul>(in, 0, m, 0, m >= 2 ? in[m - 2] : '\0', out, key);
+  const char before_end = m >= 2 ? in[m - 2] : '\0';
+  // Texts of one block or less take a path without a frame.
+  unsigned char* const end = m <= kBlock
+                                 ? DecodeLast<kStopAtNul>(in, m, 0, before_end, out, key)
+                                 : DecodeRange<kStopAtNul>(in, 0, m, 0, before_end, out, key);
   keystream.Advance(static_cast<std::size_t>(end - out));
   return static_cast<std::size_t>(end - out);
 }
