@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tool.hpp"
+#include "vornak/crypto.hpp"
 
 namespace vornak_cli {
 namespace {
@@ -77,7 +78,7 @@ Options Parse(int argc, char** argv) {
         Output().Finish();
         std::exit(kFine);
       } else if (arg == "--version") {
-        std::printf("%s %s\n", kProgram, VORNAK_VERSION);
+        std::printf("%s %s\nkernel: %s\n", kProgram, VORNAK_VERSION, Vornak::KernelName());
         Output().Finish();
         std::exit(kFine);
       } else if (arg == "--whole") {

@@ -191,7 +191,11 @@ class Usage(unittest.TestCase):
             self.assertEqual((result.returncode, result.stderr), (0, b""))
             self.assertIn(b"Usage: vornak encode", result.stdout)
         version = run("--version")
-        self.assertEqual((version.returncode, version.stdout), (0, b"vornak 1.0.0\n"))
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout, rb"^vornak 1\.0\.0\nkernel: (scalar|sse41|avx2|avx512)\n$")
+        # VORNAK_KERNEL forces a kernel, and the tool names it.
+        forced = run("--version", env=dict(os.environ, VORNAK_KERNEL="scalar"))
+        self.assertEqual(forced.stdout, b"vornak 1.0.0\nkernel: scalar\n")
 
     def test_usage_errors_exit_2(self):
         cases = [
