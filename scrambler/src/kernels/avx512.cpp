@@ -18,8 +18,6 @@
 namespace Vornak::detail {
 namespace {
 
-#define VORNAK_INLINE inline __attribute__((always_inline))
-
 constexpr std::size_t kBlock = 64;
 
 // The lowest n bits (n at most 64).
