@@ -115,9 +115,19 @@ set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWi
 # Wine's debugger has run): the suites pass only on their own last word.
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread PROPERTIES
   PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed")
+# Kernels the processor lacks report themselves skipped; where the machine
+# that builds and runs the suite has every kernel's instructions, the
+# suite must run them all under Wine, AVX-512 included.
+set(kernel_test_failures "\\[  FAILED  \\]")
+if(EXISTS /proc/cpuinfo)
+  file(READ /proc/cpuinfo cpuinfo)
+  if(cpuinfo MATCHES "avx512_vbmi2")
+    list(APPEND kernel_test_failures "\\[  SKIPPED \\]")
+  endif()
+endif()
 set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
   PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests"
-  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+  FAIL_REGULAR_EXPRESSION "${kernel_test_failures}")
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
