@@ -310,10 +310,20 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
   return static_cast<std::size_t>(end - out);
 }
 
-// Which of the 64 bytes at the aligned `block` are 0, as bits.
-VORNAK_NO_SANITIZE_ADDRESS VORNAK_INLINE std::uint64_t ZeroBytes(const char* block) {
+// Which of the 64 bytes at the aligned `block` are 0, as bits; and whether
+// any of the 256 at `blocks` is. Not forced inline: the compiler keeps a
+// function that AddressSanitizer leaves alone out of those it checks.
+VORNAK_NO_SANITIZE_ADDRESS inline std::uint64_t ZeroBytes(const char* block) {
   const __m512i bytes = _mm512_load_si512(block);
   return _mm512_testn_epi8_mask(bytes, bytes);
+}
+
+VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
+  const __m512i lowest = _mm512_min_epu8(
+      _mm512_min_epu8(_mm512_load_si512(blocks), _mm512_load_si512(blocks + kBlock)),
+      _mm512_min_epu8(_mm512_load_si512(blocks + 2 * kBlock),
+                      _mm512_load_si512(blocks + 3 * kBlock)));
+  return _mm512_testn_epi8_mask(lowest, lowest) != 0;
 }
 
 struct Avx512Lanes {
@@ -340,14 +350,7 @@ class NulScan {
   VORNAK_INLINE bool ClearTo(const char* end) {
     // Four loads a step while they stay short of `end`: each costs less
     // than a step of the loop.
-    while (nul_ == 0 && clear_ + 4 * kBlock <= end) {
-      const __m512i lowest = _mm512_min_epu8(
-          _mm512_min_epu8(_mm512_load_si512(clear_), _mm512_load_si512(clear_ + kBlock)),
-          _mm512_min_epu8(_mm512_load_si512(clear_ + 2 * kBlock),
-                          _mm512_load_si512(clear_ + 3 * kBlock)));
-      if (_mm512_testn_epi8_mask(lowest, lowest) != 0) break;
-      clear_ += 4 * kBlock;
-    }
+    while (nul_ == 0 && clear_ + 4 * kBlock <= end && !AnyZeroIn4(clear_)) clear_ += 4 * kBlock;
     while (nul_ == 0 && clear_ < end) {
       nul_ = ZeroBytes(clear_);
       if (nul_ == 0) clear_ += kBlock;
