@@ -23,20 +23,9 @@ add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
 # Every vector kernel against the scalar form, in the Windows build's own
-# code and instruction mix (32-bit arithmetic and stack included). Debian
-# packages GoogleTest for Linux only, but ships its sources: built here,
-# for this toolchain, and only for this test.
-set(VORNAK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest's sources, built with the cross compiler for the Windows suites")
-if(NOT EXISTS "${VORNAK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
-  message(FATAL_ERROR "No GoogleTest sources at VORNAK_GOOGLETEST_SOURCE_DIR "
-                      "(${VORNAK_GOOGLETEST_SOURCE_DIR}); on Debian: apt-get install libgtest-dev")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory("${VORNAK_GOOGLETEST_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/googletest"
-                 EXCLUDE_FROM_ALL)
+# code and instruction mix (32-bit arithmetic and stack included).
+include(googletest.cmake)
+
 # The win32 thread model has no std::mutex, which GoogleTest's Notification
 # takes; ours stands in for it.
 target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
