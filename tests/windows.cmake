@@ -73,22 +73,9 @@ target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_int
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
 
 # Linux and Windows builds made with the same settings read each other's
-# texts. The native side comes from the release preset's build.
-set(VORNAK_NATIVE_CROSSCHECK "${PROJECT_SOURCE_DIR}/build/release/tests/vornak_crosscheck"
-    CACHE FILEPATH "The Linux build's vornak_crosscheck, for the cross-platform check")
-foreach(mode IN ITEMS decode same-second)
-  if(mode STREQUAL "decode")
-    set(name CrossPlatform.EachDecodesTheOther)
-  else()
-    set(name CrossPlatform.SameSecondAlike)
-  endif()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
-                   -DFOREIGN=$<TARGET_FILE:vornak_crosscheck> -DNATIVE=${VORNAK_NATIVE_CROSSCHECK}
-                   -DTEXTS=${CMAKE_CURRENT_SOURCE_DIR}/crosscheck_texts.hex
-                   -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
-endforeach()
+# texts.
+vornak_crosscheck_tests(CrossPlatform vornak_crosscheck
+                        ${VORNAK_NATIVE_BUILD}/tests/vornak_crosscheck)
 
 # The Windows tool streams a large file through --whole and back.
 add_test(NAME Tool.WholeRoundTrips64MiB
