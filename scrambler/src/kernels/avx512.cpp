@@ -400,9 +400,34 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // from block to block, and compiled from C++ here part of the work goes to
 // mask registers: each trip between the two kinds adds a few cycles to that
 // chain, block after block.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// 32-bit builds: 32 characters at a time, in 32-bit registers.
+VORNAK_INLINE std::uint32_t RunLowSymbolsHalf(std::uint32_t escapes, std::uint32_t& carry) {
+  std::uint32_t alone, follows, low;
+  asm("andn %[escapes], %[carry], %[alone]\n\t"
+      "lea (%[carry],%[alone],2), %[follows]\n\t"
+      "andn %[alone], %[follows], %[low]\n\t"
+      "and $0xAAAAAAAA, %[low]\n\t"
+      "add %[alone], %[low]\n\t"
+      "setc %b[carry]\n\t"
+      "movzbl %b[carry], %[carry]\n\t"
+      "add %[low], %[low]\n\t"
+      "xor $0x55555555, %[low]\n\t"
+      "and %[follows], %[low]"
+      : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
+      : [escapes] "r"(escapes)
+      : "cc");
+  return low;
+}
+#endif
+
 VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  return LowSymbols(escapes, carry);
+  auto half_carry = static_cast<std::uint32_t>(carry);
+  const std::uint32_t low = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes), half_carry);
+  const std::uint32_t high = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
+  carry = half_carry;
+  return static_cast<std::uint64_t>(high) << 32 | low;
 #else
   std::uint64_t alone, follows, low;
   asm("andn %[escapes], %[carry], %[alone]\n\t"     // alone = escapes & ~carry
