@@ -29,6 +29,57 @@ VORNAK_INLINE std::uint64_t LowBits(std::size_t n) {
 #endif
 }
 
+// 64-bit masks between general and mask registers. 32-bit builds have no
+// 64-bit general registers: there a mask moves as two 32-bit halves, since
+// a value stored in halves and loaded whole waits for both stores (no store
+// forwarding), and the chains of the block loops would pay that every block.
+VORNAK_INLINE __mmask64 ToMask(std::uint64_t bits) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return _mm512_kunpackd(_cvtu32_mask32(static_cast<std::uint32_t>(bits >> 32)),
+                         _cvtu32_mask32(static_cast<std::uint32_t>(bits)));
+#else
+  return _cvtu64_mask64(bits);
+#endif
+}
+
+// Which lanes of `v` have a bit of `bits` set (TestBits) or are 0
+// (ZeroBits), as bits in general registers; 32-bit builds take each half of
+// the vector on its own, straight into a 32-bit register.
+VORNAK_INLINE std::uint64_t TestBits(__m512i v, __m512i bits) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const __m256i half_bits = _mm512_castsi512_si256(bits);
+  const std::uint32_t low = _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
+  const std::uint32_t high =
+      _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
+  return static_cast<std::uint64_t>(high) << 32 | low;
+#else
+  return _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
+#endif
+}
+
+VORNAK_INLINE std::uint64_t ZeroBits(__m512i v) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const __m256i low_half = _mm512_castsi512_si256(v);
+  const __m256i high_half = _mm512_extracti64x4_epi64(v, 1);
+  const std::uint32_t low = _cvtmask32_u32(_mm256_testn_epi8_mask(low_half, low_half));
+  const std::uint32_t high = _cvtmask32_u32(_mm256_testn_epi8_mask(high_half, high_half));
+  return static_cast<std::uint64_t>(high) << 32 | low;
+#else
+  return _cvtmask64_u64(_mm512_testn_epi8_mask(v, v));
+#endif
+}
+
+// The lowest n lanes (n at most 64), as a mask.
+VORNAK_INLINE __mmask64 LowLanes(std::size_t n) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const auto count = static_cast<std::uint32_t>(n);
+  return _mm512_kunpackd(_cvtu32_mask32(count > 32 ? _bzhi_u32(~0u, count - 32) : 0),
+                         _cvtu32_mask32(_bzhi_u32(~0u, count)));
+#else
+  return _cvtu64_mask64(_bzhi_u64(~0ull, static_cast<unsigned>(n)));
+#endif
+}
+
 VORNAK_INLINE __m512i Load(const void* p) {
   return _mm512_loadu_si512(p);
 }
@@ -48,21 +99,21 @@ VORNAK_INLINE bool ReachesAnotherPage(const void* p, std::size_t n) {
 
 VORNAK_INLINE __m512i LoadUpTo(const void* p, std::size_t n) {
   if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
-    const __mmask64 last = ~LowBits(64 - n);
+    const __mmask64 last = _knot_mask64(LowLanes(64 - n));
     return _mm512_maskz_compress_epi8(
         last, _mm512_maskz_loadu_epi8(last, static_cast<const char*>(p) + n - 64));
   }
-  return _mm512_maskz_loadu_epi8(LowBits(n), p);
+  return _mm512_maskz_loadu_epi8(LowLanes(n), p);
 }
 
 VORNAK_INLINE void StoreUpTo(void* p, __m512i v, std::size_t n) {
   if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
-    const __mmask64 last = ~LowBits(64 - n);
+    const __mmask64 last = _knot_mask64(LowLanes(64 - n));
     _mm512_mask_storeu_epi8(static_cast<char*>(p) + n - 64, last,
                             _mm512_maskz_expand_epi8(last, v));
     return;
   }
-  _mm512_mask_storeu_epi8(p, LowBits(n), v);
+  _mm512_mask_storeu_epi8(p, LowLanes(n), v);
 }
 
 VORNAK_INLINE unsigned Count(std::uint64_t bits) {
@@ -196,7 +247,7 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
                                                   _mm512_set1_epi8(0x18), draws, 0xEA);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
-  block.escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  block.escaped = TestBits(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
   return block;
@@ -216,9 +267,9 @@ VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
   constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
   const std::uint64_t keep[2] = {Spread(block.escaped) | kSymbols,
                                  Spread(block.escaped >> 32) | kSymbols};
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[0], block.pairs[0]));
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[0]), block.pairs[0]));
   out += Count(keep[0]);
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[1], block.pairs[1]));
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[1]), block.pairs[1]));
   return out + Count(keep[1]);
 }
 
@@ -228,12 +279,12 @@ VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, ch
   const std::size_t low = n < 32 ? n : 32;
   const std::uint64_t keep = KeptPairs(block.escaped, low);
   const unsigned length = Count(keep);
-  StoreUpTo(out, _mm512_maskz_compress_epi8(keep, block.pairs[0]), length);
+  StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep), block.pairs[0]), length);
   out += length;
   if (n <= 32) return out;
   const std::uint64_t keep_high = KeptPairs(block.escaped >> 32, n - 32);
   const unsigned length_high = Count(keep_high);
-  StoreUpTo(out, _mm512_maskz_compress_epi8(keep_high, block.pairs[1]), length_high);
+  StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep_high), block.pairs[1]), length_high);
   return out + length_high;
 }
 
@@ -315,7 +366,7 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
 // function that AddressSanitizer leaves alone out of those it checks.
 VORNAK_NO_SANITIZE_ADDRESS inline std::uint64_t ZeroBytes(const char* block) {
   const __m512i bytes = _mm512_load_si512(block);
-  return _mm512_testn_epi8_mask(bytes, bytes);
+  return ZeroBits(bytes);
 }
 
 VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
@@ -323,7 +374,8 @@ VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
       _mm512_min_epu8(_mm512_load_si512(blocks), _mm512_load_si512(blocks + kBlock)),
       _mm512_min_epu8(_mm512_load_si512(blocks + 2 * kBlock),
                       _mm512_load_si512(blocks + 3 * kBlock)));
-  return _mm512_testn_epi8_mask(lowest, lowest) != 0;
+  return !_kortestz_mask64_u8(_mm512_testn_epi8_mask(lowest, lowest),
+                              _mm512_testn_epi8_mask(lowest, lowest));
 }
 
 struct Avx512Lanes {
@@ -455,19 +507,20 @@ VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& 
 // of a unit that began before, and then whether the next block's first is.
 VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::uint64_t valid,
                                  std::uint64_t& carry, std::size_t key, unsigned& count) {
-  const std::uint64_t escapes =
-      _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const std::uint64_t escapes = TestBits(codes, escape_bits);
   const std::uint64_t starts = ~RunLowSymbols(escapes, carry) & valid;
-  const __m512i values = _mm512_mask_add_epi8(codes, escapes, codes,
-                                              _mm512_and_si512(following, _mm512_set1_epi8(63)));
+  const __m512i values = _mm512_mask_add_epi8(
+      codes, _mm512_test_epi8_mask(codes, escape_bits), codes,
+      _mm512_and_si512(following, _mm512_set1_epi8(63)));
   count = Count(starts);
-  return _mm512_xor_si512(_mm512_maskz_compress_epi8(starts, values),
+  return _mm512_xor_si512(_mm512_maskz_compress_epi8(ToMask(starts), values),
                           Load(keystream_wide.data() + key));
 }
 
 // Where the first `count` units of `units` hold a byte 0, as bits.
 VORNAK_INLINE std::uint64_t ZeroUnits(__m512i units, unsigned count) {
-  return _mm512_testn_epi8_mask(units, units) & LowBits(count);
+  return ZeroBits(units) & LowBits(count);
 }
 
 // The codes of the characters after each of `codes`: those of the same
@@ -533,7 +586,9 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::u
 template <bool kStopAtNul>
 [[gnu::noinline]] unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
                                              std::uint64_t carry, char before_end,
-                                             unsigned char* out, std::size_t& key) {
+                                             unsigned char* out, std::size_t& key_state) {
+  // In a local, which the stores through `out` cannot alias.
+  std::size_t key = key_state;
   // Whole blocks, whose last character has the next one after it; each
   // block's codes are found once, for it and for the block before.
   if (m - i > kBlock) {
@@ -547,7 +602,9 @@ template <bool kStopAtNul>
     }
   }
   // The last 64 or fewer, the character before the end standing in after it.
-  return DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
+  out = DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
+  key_state = key;
+  return out;
 }
 
 template <bool kStopAtNul>
@@ -613,8 +670,8 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
     const __m512i c = Load(in + i);
     const __m512i kinds =
         _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(c), kinds_low, c, kinds_high);
-    const std::uint64_t escape = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(2));
-    const std::uint64_t foreign = _mm512_testn_epi8_mask(kinds, kinds);
+    const std::uint64_t escape = TestBits(kinds, _mm512_set1_epi8(2));
+    const std::uint64_t foreign = ZeroBits(kinds);
     if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
     escape_before = escape >> 63;
     escape_count += Count(escape);
