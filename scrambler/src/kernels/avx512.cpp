@@ -443,7 +443,7 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
 
 // The code of each of 64 characters.
 VORNAK_INLINE __m512i Codes(__m512i chars) {
-  const __mmask64 ascii = ~_mm512_movepi8_mask(chars);
+  const __mmask64 ascii = _knot_mask64(_mm512_movepi8_mask(chars));
   return _mm512_maskz_permutex2var_epi8(ascii, Load(code_table.data()), chars,
                                         Load(code_table.data() + 64));
 }
@@ -669,7 +669,7 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
   for (; m - i >= kBlock; i += kBlock) {
     const __m512i c = Load(in + i);
     const __m512i kinds =
-        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(c), kinds_low, c, kinds_high);
+        _mm512_maskz_permutex2var_epi8(_knot_mask64(_mm512_movepi8_mask(c)), kinds_low, c, kinds_high);
     const std::uint64_t escape = TestBits(kinds, _mm512_set1_epi8(2));
     const std::uint64_t foreign = ZeroBits(kinds);
     if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
