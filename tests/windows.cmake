@@ -23,20 +23,9 @@ add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
 # Every vector kernel against the scalar form, in the Windows build's own
-# code and instruction mix (32-bit arithmetic and stack included). Debian
-# packages GoogleTest for Linux only, but ships its sources: built here,
-# for this toolchain, and only for this test.
-set(VORNAK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest's sources, built with the cross compiler for the Windows suites")
-if(NOT EXISTS "${VORNAK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
-  message(FATAL_ERROR "No GoogleTest sources at VORNAK_GOOGLETEST_SOURCE_DIR "
-                      "(${VORNAK_GOOGLETEST_SOURCE_DIR}); on Debian: apt-get install libgtest-dev")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory("${VORNAK_GOOGLETEST_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/googletest"
-                 EXCLUDE_FROM_ALL)
+# code and instruction mix (32-bit arithmetic and stack included).
+include(googletest.cmake)
+
 # The win32 thread model has no std::mutex, which GoogleTest's Notification
 # takes; ours stands in for it.
 target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
@@ -84,22 +73,9 @@ target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_int
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
 
 # Linux and Windows builds made with the same settings read each other's
-# texts. The native side comes from the release preset's build.
-set(VORNAK_NATIVE_CROSSCHECK "${PROJECT_SOURCE_DIR}/build/release/tests/vornak_crosscheck"
-    CACHE FILEPATH "The Linux build's vornak_crosscheck, for the cross-platform check")
-foreach(mode IN ITEMS decode same-second)
-  if(mode STREQUAL "decode")
-    set(name CrossPlatform.EachDecodesTheOther)
-  else()
-    set(name CrossPlatform.SameSecondAlike)
-  endif()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
-                   -DFOREIGN=$<TARGET_FILE:vornak_crosscheck> -DNATIVE=${VORNAK_NATIVE_CROSSCHECK}
-                   -DTEXTS=${CMAKE_CURRENT_SOURCE_DIR}/crosscheck_texts.hex
-                   -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
-endforeach()
+# texts.
+vornak_crosscheck_tests(CrossPlatform vornak_crosscheck
+                        ${VORNAK_NATIVE_BUILD}/tests/vornak_crosscheck)
 
 # The Windows tool streams a large file through --whole and back.
 add_test(NAME Tool.WholeRoundTrips64MiB
