@@ -12,8 +12,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(python3-vornak vornak libvornak-dev libvornak1)
 export DEBIAN_FRONTEND=noninteractive
 
+# Purges those of the packages that are installed (apt refuses a package it
+# cannot find, and a purged local package is one).
 remove() {
-  apt-get purge -y "${packages[@]}" > /dev/null 2>&1 || true
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null |
+              awk '$2 != "not-installed" { print $1 }' || true)
+  [ -z "$installed" ] || apt-get purge -y $installed > /dev/null 2>&1 || true
 }
 remove  # whatever a killed run left behind
 trap remove EXIT
