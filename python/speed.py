@@ -59,7 +59,7 @@ def main():
     print(f"{'':16} {'vornak':>12} {'base64':>12} {'vornak/base64':>14}")
     for what, ours, theirs in rows:
         scale, unit = (1e9, "ns") if ours < 1e-5 else (1e3, "ms")
-        print(f"{what:16} {ours * scale:9.1f} {unit} {theirs * scale:9.1f} {unit} "
+        print(f"{what:16} {ours * scale:9.2f} {unit} {theirs * scale:9.2f} {unit} "
               f"{ours / theirs:13.2f}x")
 
     blocks = [os.urandom(8 << 20) for _ in range(4)]
