@@ -319,7 +319,9 @@ PyObject* EncodeToStr(Vornak::Encoder& encoder, const char* data, Py_ssize_t n) 
   PyEval_RestoreThread(state);
   if (written != length) {
     Py_DECREF(out);
-    PyErr_SetString(PyExc_SystemError, "vornak: an encoding came out of its expected length");
+    // Only a bytes-like input that another thread changes meanwhile can
+    // encode to another length than it was counted at.
+    PyErr_SetString(PyExc_RuntimeError, "the input changed while it was being encoded");
     return nullptr;
   }
   return out;
