@@ -24,6 +24,17 @@ constexpr Py_ssize_t kUnlockedFrom = 32 * 1024;
 
 PyObject* format_error = nullptr;  // vornak.FormatError
 
+// Before 3.12 a str made through the old wide-character API must be readied
+// before its characters are read.
+bool Ready(PyObject* text) {
+#if PY_VERSION_HEX < 0x030C0000
+  return PyUnicode_READY(text) == 0;
+#else
+  static_cast<void>(text);
+  return true;
+#endif
+}
+
 // The bytes of an argument, held until the call returns: a str's UTF-8 (its
 // own buffer when it is ASCII), a bytes object's buffer, or the buffer that
 // a bytes-like object exports.
@@ -57,9 +68,7 @@ class Input {
   // Takes the UTF-8 of a str or the bytes of a bytes-like object.
   bool FromPlain(PyObject* arg, const char* function) {
     if (!PyUnicode_Check(arg)) return FromBuffer(arg, function);
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(arg) < 0) return false;
-#endif
+    if (!Ready(arg)) return false;
     if (PyUnicode_IS_ASCII(arg)) {
       Set(static_cast<const char*>(PyUnicode_DATA(arg)), PyUnicode_GET_LENGTH(arg));
       return true;
@@ -168,9 +177,7 @@ constexpr char kForeignByte = '\x80';
 bool ReadText(PyObject* arg, const char* function, bool strict, std::uint64_t offset_base,
               Input& in, NonAscii& non_ascii) {
   if (!PyUnicode_Check(arg)) return in.FromBuffer(arg, function);
-#if PY_VERSION_HEX < 0x030C0000
-  if (PyUnicode_READY(arg) < 0) return false;
-#endif
+  if (!Ready(arg)) return false;
   if (PyUnicode_IS_ASCII(arg)) return in.FromPlain(arg, function);
   const Py_ssize_t index = FirstNonAscii(arg);
   const Py_UCS4 character = PyUnicode_READ_CHAR(arg, index);
@@ -245,9 +252,8 @@ void LearnKeystream() {
 
 // How many characters the n bytes at `in` encode to from `position` on.
 std::size_t EncodedLength(const unsigned char* in, std::size_t n, std::uint64_t position) {
-  std::size_t k = position < kLead
-                      ? static_cast<std::size_t>(position)
-                      : kLead + static_cast<std::size_t>((position - kLead) % kPeriod);
+  std::size_t k = position < kLead ? static_cast<std::size_t>(position)
+                                   : kLead + static_cast<std::size_t>((position - kLead) % kPeriod);
   std::size_t escapes = 0;
   std::size_t i = 0;
   // One at a time up to the start of a period, then whole periods in two
@@ -369,9 +375,8 @@ PyObject* DecodeToBytes(Vornak::Decoder& decoder, const char* data, Py_ssize_t m
 // first non-ASCII character or before, which this raises.
 PyObject* RaiseNonAsciiFault(Vornak::Decoder& decoder, const NonAscii& non_ascii,
                              std::uint64_t offset_base) {
-  PyObject* decoded =
-      DecodeToBytes(decoder, non_ascii.stand_in.data(),
-                    static_cast<Py_ssize_t>(non_ascii.stand_in.size()), false);
+  PyObject* decoded = DecodeToBytes(decoder, non_ascii.stand_in.data(),
+                                    static_cast<Py_ssize_t>(non_ascii.stand_in.size()), false);
   Py_XDECREF(decoded);
   if (decoded) return nullptr;  // unreachable: the stand-in byte is a fault
   const auto& fault = decoder.fault();
@@ -450,7 +455,7 @@ PyObject* Decode(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 // `busy` refuses a second thread meanwhile instead of letting both change
 // the state at once.
 struct EncoderObject {
-  PyObject_HEAD
+  PyObject ob_base;
   Vornak::Encoder encoder;
   bool busy;
 };
@@ -544,13 +549,13 @@ PyType_Slot encoder_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec encoder_spec = {"vornak.Encoder", sizeof(EncoderObject), 0, Py_TPFLAGS_DEFAULT,
-                            encoder_slots};
+PyType_Spec encoder_type_def = {"vornak.Encoder", sizeof(EncoderObject), 0, Py_TPFLAGS_DEFAULT,
+                                encoder_slots};
 
 // ---------------------------------------------------------------- Decoder
 
 struct DecoderObject {
-  PyObject_HEAD
+  PyObject ob_base;
   Vornak::Decoder decoder;
   std::uint64_t fed;  // characters given so far, for the offsets of faults
   bool strict;
@@ -671,8 +676,8 @@ PyType_Slot decoder_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec decoder_spec = {"vornak.Decoder", sizeof(DecoderObject), 0, Py_TPFLAGS_DEFAULT,
-                            decoder_slots};
+PyType_Spec decoder_type_def = {"vornak.Decoder", sizeof(DecoderObject), 0, Py_TPFLAGS_DEFAULT,
+                                decoder_slots};
 
 // ---------------------------------------------------------------- module
 
@@ -683,12 +688,18 @@ PyMethodDef module_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyDoc_STRVAR(module_doc,
-             "The compiled part of the vornak package; import vornak instead.");
+PyDoc_STRVAR(module_doc, "The compiled part of the vornak package; import vornak instead.");
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "vornak._vornak", module_doc, -1, module_methods,
-    nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT,
+    "vornak._vornak",
+    module_doc,
+    -1,
+    module_methods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 PyDoc_STRVAR(format_error_doc,
@@ -720,8 +731,8 @@ PyMODINIT_FUNC PyInit__vornak() {
   }
   Py_XINCREF(format_error);
   if (!Add(module, "FormatError", format_error) ||
-      !Add(module, "Encoder", PyType_FromSpec(&encoder_spec)) ||
-      !Add(module, "Decoder", PyType_FromSpec(&decoder_spec)) ||
+      !Add(module, "Encoder", PyType_FromSpec(&encoder_type_def)) ||
+      !Add(module, "Decoder", PyType_FromSpec(&decoder_type_def)) ||
       PyModule_AddStringConstant(module, "__version__", VORNAK_VERSION) < 0) {
     Py_DECREF(module);
     return nullptr;
