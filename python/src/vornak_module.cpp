@@ -377,8 +377,11 @@ PyObject* RaiseNonAsciiFault(Vornak::Decoder& decoder, const NonAscii& non_ascii
                              std::uint64_t offset_base) {
   PyObject* decoded = DecodeToBytes(decoder, non_ascii.stand_in.data(),
                                     static_cast<Py_ssize_t>(non_ascii.stand_in.size()), false);
-  Py_XDECREF(decoded);
-  if (decoded) return nullptr;  // unreachable: the stand-in byte is a fault
+  if (decoded) {  // the stand-in byte is in no table, so this does not happen
+    Py_DECREF(decoded);
+    PyErr_SetString(PyExc_ValueError, "a scrambled text is ASCII");
+    return nullptr;
+  }
   const auto& fault = decoder.fault();
   if (fault && fault->offset == offset_base + static_cast<std::uint64_t>(non_ascii.index)) {
     PyErr_Clear();
