@@ -3,7 +3,8 @@
 # (CPACK_VORNAK_MULTI_ARCH, NAME=VALUE for each package that has one), and
 # ldconfig by the trigger that the package declares (its CONTROL_EXTRA)
 # instead of the postinst and postrm that CPack writes for any package with
-# a shared library in /usr/lib, which only call ldconfig.
+# a shared library in /usr/lib, which only call ldconfig. The packages named
+# in CPACK_VORNAK_OWN_SCRIPTS keep the scripts they bring.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -24,7 +25,12 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX MATCH "(^|\n)Package: ([^\n]+)" _ "${control}")
   set(package "${CMAKE_MATCH_2}")
-  foreach(script IN ITEMS postinst postrm)
+  set(scripts postinst postrm)
+  list(FIND CPACK_VORNAK_OWN_SCRIPTS "${package}" own)
+  if(own GREATER -1)
+    set(scripts "")
+  endif()
+  foreach(script IN LISTS scripts)
     if(EXISTS "${tree}/DEBIAN/${script}")
       file(READ "${tree}/DEBIAN/${script}" content)
       if(NOT content MATCHES "^${ldconfig_only}")

@@ -120,5 +120,24 @@ vornak_deb_package(tool vornak utils no
   "text scrambler - command-line tool"
   "This package holds the vornak tool, which scrambles and restores texts given
 as arguments, as lines or as whole binary input, like base64.")
+if(VORNAK_BUILD_PYTHON)
+  # The extension is built for this Python version only; its byte-compiling
+  # scripts are the package's own (named in CPACK_VORNAK_OWN_SCRIPTS).
+  math(EXPR python_next "${Python3_VERSION_MINOR} + 1")
+  vornak_deb_package(python python3-vornak python no
+    "text scrambler - Python 3 module"
+    "This package holds the Python module vornak: encode and decode of any bytes,
+strict decoding that reports where a text is malformed, and Encoder and
+Decoder objects for texts too large to hold at once."
+    DEPENDS "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~)"
+            "python3 (<< ${Python3_VERSION_MAJOR}.${python_next})")
+  foreach(script IN ITEMS postinst prerm)
+    configure_file(cmake/debian/python3-vornak.${script} "${deb_docs}/python3-vornak/${script}"
+                   COPYONLY)
+    list(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA "${deb_docs}/python3-vornak/${script}")
+  endforeach()
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_VORNAK_OWN_SCRIPTS python3-vornak)
+endif()
 
 include(CPack)

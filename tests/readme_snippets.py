@@ -3,8 +3,10 @@
 against the Linux library (its folder in LD_LIBRARY_PATH).
 
 Usage: readme_snippets.py python README.md
+       readme_snippets.py pycon README.md       (the vornak module on PYTHONPATH)
        readme_snippets.py csharp README.md WORK_DIR DRIVER.cs
 """
+import doctest
 import os
 import re
 import shutil
@@ -56,6 +58,16 @@ def check_python(readme):
     return failures == 0
 
 
+def check_pycon(readme):
+    """The module's interactive example, as a doctest."""
+    session = snippet(readme, "Using it from Python", "pycon")
+    test = doctest.DocTestParser().get_doctest(session, {}, "README.md", readme, 0)
+    runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+    runner.run(test)
+    print(f"Python module example: {runner.failures} failed of {runner.tries}")
+    return runner.failures == 0
+
+
 def check_csharp(readme, work, driver):
     mcs, mono = shutil.which("mcs"), shutil.which("mono")
     if not (mcs and mono):
@@ -86,6 +98,8 @@ def valid_utf8(data):
 if __name__ == "__main__":
     if sys.argv[1] == "python":
         ok = check_python(sys.argv[2])
+    elif sys.argv[1] == "pycon":
+        ok = check_pycon(sys.argv[2])
     else:
         ok = check_csharp(sys.argv[2], sys.argv[3], sys.argv[4])
     sys.exit(0 if ok else 1)

@@ -24,21 +24,24 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print substr($6, 2) }' | sort; }
 runtime=$build/libvornak1_${version}-1_${arch}.deb
 dev=$build/libvornak-dev_${version}-1_${arch}.deb
 tool=$build/vornak_${version}-1_${arch}.deb
+python=$build/python3-vornak_${version}-1_${arch}.deb
 tarball=$build/vornak-${version}-linux-$(uname -m).tar.gz
-for f in "$runtime" "$dev" "$tool" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
+for f in "$runtime" "$dev" "$tool" "$python" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
 
 echo "-- lintian"
 # Errors and warnings fail; the packages' own overrides each say why.
-lintian --fail-on error,warning "$runtime" "$dev" "$tool" ||
+lintian --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
   fail "lintian reports errors or warnings (above)"
 
 echo "-- control fields"
-for deb in "$runtime" "$dev" "$tool"; do
+for deb in "$runtime" "$dev" "$tool" "$python"; do
   for name in Package Version Architecture Maintainer Section Description Depends; do
     [ -n "$(field "$deb" "$name")" ] || fail "$(basename "$deb") has no $name field"
   done
   [ "$(field "$deb" Version)" = "$version-1" ] || fail "$(basename "$deb"): wrong version"
-  # No maintainer scripts: ldconfig runs by trigger.
+  # No maintainer scripts: ldconfig runs by trigger. (python3-vornak's
+  # byte-compile its module, checked below.)
+  [ "$deb" = "$python" ] && continue
   for script in preinst postinst prerm postrm; do
     ! dpkg-deb --ctrl-tarfile "$deb" | tar t | grep -qx "./$script" ||
       fail "$(basename "$deb") has a $script script"
@@ -50,7 +53,7 @@ for deb in "$runtime" "$dev"; do
   [ "$(field "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb"): not Multi-Arch: same"
 done
 # Computed from the binaries: both link the C and C++ runtimes.
-for deb in "$runtime" "$tool"; do
+for deb in "$runtime" "$tool" "$python"; do
   depends=$(field "$deb" Depends)
   [[ $depends == *"libc6 (>= "* ]] || fail "$(basename "$deb"): no libc6 dependency"
   [[ $depends == *"libstdc++6 (>= "* ]] || fail "$(basename "$deb"): no libstdc++6 dependency"
@@ -61,6 +64,16 @@ done
   fail "libvornak1: no shlibs entry for libvornak.so.1"
 [ "$(dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./triggers)" = "activate-noawait ldconfig" ] ||
   fail "libvornak1: no ldconfig trigger"
+# The module is built for one Python version, and byte-compiled on install
+# as Debian's Python packages are.
+[ "$(field "$python" Section)" = python ] || fail "python3-vornak: section is not python"
+python_version=$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+[[ $(field "$python" Depends) == "python3 (>= $python_version~), python3 (<< "* ]] ||
+  fail "python3-vornak: does not depend on python3 $python_version"
+for script in postinst prerm; do
+  dpkg-deb --ctrl-tarfile "$python" | tar xO "./$script" | grep -q "py3c.* -p python3-vornak" ||
+    fail "python3-vornak: $script does not byte-compile or clean"
+done
 
 echo "-- file lists"
 expect() {  # expect PACKAGE.deb FILE...: exactly these files and links, and the documents.
@@ -79,13 +92,17 @@ expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/
   "$lib/cmake/Vornak/VornakConfig.cmake" "$lib/cmake/Vornak/VornakConfigVersion.cmake" \
   "$lib/cmake/Vornak/VornakTargets.cmake" "$lib/cmake/Vornak/VornakTargets-release.cmake"
 expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1.gz
-diff <(cat <(files "$runtime") <(files "$dev") <(files "$tool") | sed 's,^/usr/,,' | sort) \
+site=/usr/lib/python3/dist-packages/vornak
+expect "$python" "$site/__init__.py" "$site/__init__.pyi" "$site/py.typed" \
+  "$site/_vornak$(python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')"
+diff <(cat <(files "$runtime") <(files "$dev") <(files "$tool") <(files "$python") |
+       sed 's,^/usr/,,' | sort) \
      <(tar tzf "$tarball" | grep -v '/$' | sed 's,^[^/]*/,,' | sort) ||
   fail "the tarball's tree differs from the packages'"
 
 echo "-- unpacked together"
-for deb in "$runtime" "$dev" "$tool"; do dpkg-deb -x "$deb" "$work/root"; done
-for package in libvornak1 libvornak-dev vornak; do
+for deb in "$runtime" "$dev" "$tool" "$python"; do dpkg-deb -x "$deb" "$work/root"; done
+for package in libvornak1 libvornak-dev vornak python3-vornak; do
   grep -q '^License: Expat' "$work/root/usr/share/doc/$package/copyright" &&
     grep -q 'MIT licence' "$work/root/usr/share/doc/$package/copyright" ||
     fail "$package: the copyright file does not name the MIT licence"
@@ -95,4 +112,7 @@ gzip -t "$work/root/usr/share/man/man1/vornak.1.gz" || fail "the man page is not
 scrambled=$("$work/root/usr/bin/vornak" encode "from the package")
 [ "$("$work/root/usr/bin/vornak" decode "$scrambled")" = "from the package" ] ||
   fail "the packaged tool does not round-trip"
+(cd "$work" && PYTHONPATH="$work/root/usr/lib/python3/dist-packages" PYTHONDONTWRITEBYTECODE=1 \
+   python3 "$here/../../python/check_install.py" "$work/root/usr/bin/vornak" "$work/root$site") ||
+  fail "the packaged Python module fails"
 bash "$here/consumers.sh" "$work" "$work/root/usr"
