@@ -4,11 +4,8 @@
 
 #if VORNAK_HAVE_X86_KERNELS
 #  include <immintrin.h>
-#elif defined(__SSE2__)
-#  include <emmintrin.h>
 #endif
 
-#include "keystream.hpp"
 #include "tables.hpp"
 
 namespace Vornak::detail {
@@ -91,17 +88,13 @@ bool HaveAvx2() {
 
 }  // namespace
 
-std::size_t WholeUnits(const char* in, std::size_t m) {
-  std::size_t run = 0;
-  while (run < m && Kind(in[m - 1 - run]) == kEscape) ++run;
-  return m - (run & 1);
-}
-
 std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m, std::size_t* escapes) {
   // Within a stretch that has no fault yet, every escape symbol begins a
   // unit, so the faults are a foreign character and an escape symbol right
-  // after another. Sixteen characters are checked without a branch; only a
-  // group that has a fault is looked at one by one.
+  // after another. A vector scan, where the processor has one, passes over
+  // the clean start in steps of 32; then sixteen characters at a time are
+  // checked without a branch, and only a group that has a fault is looked at
+  // one by one.
   std::uint8_t before = 0;
   std::size_t i = 0;
   std::size_t count = 0;
@@ -140,32 +133,6 @@ std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m, std::size
   }
   if (escapes != nullptr) *escapes = count;
   return fault;
-}
-
-char FinalEscapeByte(char escape, std::optional<char> before, std::uint64_t position) {
-  const unsigned low = before ? symbol_value_table[static_cast<unsigned char>(*before)] : 0;
-  const unsigned slot = escape_slot_table[static_cast<unsigned char>(escape)];
-  return static_cast<char>(((low + 64 * slot) & 0xFF) ^ KeystreamByte(position));
-}
-
-void MoveKeystream(char* bytes, std::size_t n, std::uint64_t from, std::uint64_t to) {
-  if (from == to) return;
-  auto* data = reinterpret_cast<unsigned char*>(bytes);
-  Keystream undo(from);
-  Keystream redo(to);
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Both keystreams at once, 16 bytes a step.
-  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
-  for (; n - i >= 16; i += 16) {
-    const __m128i change = _mm_xor_si128(load(keystream_wide.data() + undo.index()),
-                                         load(keystream_wide.data() + redo.index()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), _mm_xor_si128(load(data + i), change));
-    undo.Skip(16);
-    redo.Skip(16);
-  }
-#endif
-  for (; i < n; ++i) data[i] ^= undo.Next() ^ redo.Next();
 }
 
 }  // namespace Vornak::detail

@@ -51,7 +51,8 @@ expect() {  # expect PACKAGE.deb FILE...: exactly these files and links.
   diff <(printf '%s\n' "$@" | sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
 }
 expect "$runtime" /usr/lib/libvornak.so.1 /usr/lib/libvornak.so.1.0.0
-expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/stream.hpp \
+expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/piecewise.hpp \
+  /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
   /usr/lib/libvornak.so /usr/lib/libvornak_scrambler.a /usr/lib/pkgconfig/vornak.pc \
   /usr/lib/cmake/Vornak/VornakConfig.cmake /usr/lib/cmake/Vornak/VornakConfigVersion.cmake \
