@@ -194,13 +194,19 @@ class Usage(unittest.TestCase):
         self.assertEqual((version.returncode, version.stdout), (0, b"vornak 1.0.0\n"))
 
     def test_usage_errors_exit_2(self):
+        # getopt_long's own messages for the options, as GNU tools give them.
         cases = [
             ((), b"missing command"),
             (("frobnicate",), b"unknown command 'frobnicate'"),
             (("encode", "--frob"), b"unrecognized option '--frob'"),
-            (("decode", "--input"), b"option '--input' needs a FILE"),
+            (("-x",), b"invalid option -- 'x'"),
+            (("decode", "--input"), b"option '--input' requires an argument"),
+            (("decode", "--input="), b"option '--input' needs a file name, not an empty one"),
+            (("encode", "--input", "values.txt", "text"), b"--input takes no TEXT arguments"),
+            (("encode", "--input=values.txt", "-"), b"--input takes no TEXT arguments"),
             (("encode", "--whole", "text"), b"--whole takes no TEXT arguments"),
-            (("encode", "-T"), b"option '-T' needs a value"),
+            (("encode", "--whole=yes"), b"option '--whole' doesn't allow an argument"),
+            (("encode", "-T"), b"option requires an argument -- 'T'"),
             (("encode", "--threads=many"), b"invalid number of threads 'many'"),
             (("encode", "-T999"), b"invalid number of threads '999' (expected 0 to 256)"),
         ]
@@ -211,6 +217,29 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertIn(b"vornak: " + message, result.stderr)
                 self.assertIn(b"Try 'vornak --help'", result.stderr)
+
+    def test_unambiguous_abbreviations(self):
+        whole = run("encode", "--whol", stdin=b"a\nb")
+        self.assertEqual(whole.returncode, 0)
+        self.assertEqual(whole.stdout.count(b"\n"), 1)
+        self.assertEqual(run("decode", "--wh", "--len", stdin=whole.stdout).stdout, b"a\nb")
+        self.assertEqual(run("--vers").stdout, b"vornak 1.0.0\n")
+
+    def test_options_after_the_texts(self):
+        encoded = run("encode", "a~b")
+        result = run("decode", encoded.stdout.strip(), "--lenient")
+        self.assertEqual((result.returncode, result.stdout), (0, b"a~b\n"))
+
+    def test_input_dash_is_standard_input(self):
+        encoded = run("encode", "--whole", "--input", "-", stdin=b"from standard input")
+        self.assertEqual(run("decode", "--whole", stdin=encoded.stdout).stdout,
+                         b"from standard input")
+
+    def test_ansi_changes_nothing_here(self):
+        # Arguments are bytes already where the system is not Windows.
+        text = "h\u00e9llo"
+        encoded = run("encode", "--ansi", text)
+        self.assertEqual(run("decode", stdin=encoded.stdout).stdout, text.encode() + b"\n")
 
 
 class BadInput(unittest.TestCase):
