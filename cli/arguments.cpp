@@ -79,10 +79,15 @@ Options Parse(CommandLine& command_line) {
   Options options;
   const int argc = command_line.argc();
   char** argv = command_line.argv();
-  // getopt's messages name the program as ours do.
-  char* const name = argv[0];
+  // getopt's messages name the program as ours do. (MinGW-w64's takes the
+  // name from the C runtime's own argv, whose words are BSD's.)
   std::string program = kProgram;
+  char* const name = argv[0];
   argv[0] = program.data();
+#ifdef _WIN32
+  char* const runtime_name = __argv != nullptr ? __argv[0] : nullptr;
+  if (__argv != nullptr) __argv[0] = program.data();
+#endif
   for (int option; (option = getopt_long(argc, argv, "hT:", kOptions, nullptr)) != -1;) {
     switch (option) {
       case 'h':
@@ -114,6 +119,9 @@ Options Parse(CommandLine& command_line) {
     }
   }
   argv[0] = name;
+#ifdef _WIN32
+  if (__argv != nullptr) __argv[0] = runtime_name;
+#endif
   if (optind == argc) UsageError("missing command (encode or decode)");
   const std::string command = argv[optind];
   if (command == "encode") {

@@ -107,9 +107,21 @@ add_test(NAME Tool.WholeRoundTrips64MiB
                  -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DMEBIBYTES=64
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/tool_whole.cmake)
 
+# The tool's arguments as typed: UTF-8 everywhere, or the ANSI code page's
+# bytes with --ansi; the Linux tool reads what it wrote.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VORNAK_NATIVE_TOOL "${PROJECT_SOURCE_DIR}/build/release/cli/vornak"
+    CACHE FILEPATH "The Linux build's vornak, which decodes what the Windows tool encoded")
+add_test(NAME Tool.ArgumentsAsTyped
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_arguments.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli> ${VORNAK_NATIVE_TOOL}
+                 ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(Tool.ArgumentsAsTyped PROPERTIES
+  PASS_REGULAR_EXPRESSION "all argument checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
                      CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike
-                     Tool.WholeRoundTrips64MiB PROPERTIES
+                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.
@@ -126,7 +138,6 @@ add_test(NAME Module.ExportsImportsAndVersion
 # Hosts call with the stack only as aligned as the ABI promises (4 bytes on
 # 32-bit Windows): no vector access to a stack frame that the function has
 # not aligned itself.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Module.StackFramesAlignedForVectors
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/check_stack_alignment.py
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:vornak_module>)
