@@ -119,6 +119,32 @@ class Whole(unittest.TestCase):
             with self.subTest(threads=threads):
                 self.assertEqual(run("decode", "--whole", threads, stdin=outputs[0]).stdout, text)
 
+    @unittest.skipUnless(hasattr(__import__("fcntl"), "F_GETPIPE_SZ"), "needs Linux pipes")
+    def test_pipes_raised_to_one_mebibyte(self):
+        import fcntl
+        probe, other = os.pipe()
+        try:
+            fcntl.fcntl(probe, fcntl.F_SETPIPE_SZ, 1 << 20)
+        except OSError:
+            self.skipTest("this system keeps pipes small")
+        finally:
+            os.close(probe)
+            os.close(other)
+        in_read, in_write = os.pipe()
+        out_read, out_write = os.pipe()
+        process = subprocess.Popen([VORNAK, "encode", "--whole"], stdin=in_read,
+                                   stdout=out_write)
+        os.close(in_read)
+        os.close(out_write)
+        os.write(in_write, b"through pipes")
+        os.close(in_write)
+        output = os.read(out_read, 1 << 16)
+        self.assertEqual(process.wait(), 0)
+        self.assertEqual(fcntl.fcntl(out_read, fcntl.F_GETPIPE_SZ), 1 << 20)
+        os.close(out_read)
+        self.assertEqual(run("decode", "--whole", stdin=output).stdout, b"through pipes")
+
+
 class StrictDecoding(unittest.TestCase):
     def test_faults_name_line_column_and_character(self):
         good = run("encode", "fine").stdout.strip()
