@@ -5,7 +5,7 @@
 // Diagnostics go to standard error only; exit statuses follow GNU's: 0 all
 // went well, 1 a text was refused or input or output failed, 2 bad usage.
 // The command line is read in command_line.cpp and arguments.cpp, texts and
-// lines are handled in lines.cpp, and --whole streams in whole.cpp, over
+// lines are handled in lines.cpp, and --whole goes through whole.cpp, over
 // the block pipeline (pipeline.cpp) and the files (file_channel.cpp).
 #ifdef _WIN32
 #  include <fcntl.h>

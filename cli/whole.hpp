@@ -1,4 +1,4 @@
-// --whole: all of the input is one text, streamed through in blocks, so that
+// --whole: all of the input is one text, passed through in blocks, so that
 // memory stays bounded whatever the size of the input.
 #ifndef VORNAK_CLI_WHOLE_HPP
 #define VORNAK_CLI_WHOLE_HPP

@@ -1,4 +1,4 @@
-// The tool's --whole streaming with small blocks and several threads, against
+// The tool's --whole with small blocks and several threads, against
 // one-shot Encode and Decode: the same output whatever the block size and
 // the number of threads, and nothing after a fault or a failure.
 #include "whole.hpp"

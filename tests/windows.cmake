@@ -101,7 +101,7 @@ foreach(mode IN ITEMS decode same-second)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
 endforeach()
 
-# The Windows tool streams a large file through --whole and back.
+# The Windows tool passes a large file through --whole and back.
 add_test(NAME Tool.WholeRoundTrips64MiB
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vornak_cli>
                  -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DMEBIBYTES=64
