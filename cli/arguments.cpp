@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tool.hpp"
+#include "vornak/crypto.hpp"
 
 namespace vornak_cli {
 namespace {
@@ -95,7 +96,7 @@ Options Parse(CommandLine& command_line) {
         Output().Finish();
         std::exit(kFine);
       case kVersion:
-        std::printf("%s %s\n", kProgram, VORNAK_VERSION);
+        std::printf("%s %s\nkernel: %s\n", kProgram, VORNAK_VERSION, Vornak::KernelName());
         Output().Finish();
         std::exit(kFine);
       case kWhole:

@@ -6,7 +6,7 @@ The stack of a call into the DLL is only as aligned as the Windows ABI
 promises: 4 bytes on 32-bit Windows, 16 on 64-bit. Legacy SSE instructions
 with a memory operand and the aligned moves (movdqa, vmovaps, ...) fault on
 an address that is not aligned to the vector's size, so every function that
-uses them on its frame must realign it first (and $-16/$-32, %esp/%rsp).
+uses them on its frame must realign it first (and $-16/$-32/$-64, %esp/%rsp).
 32-bit Linux builds are held to the same 4 bytes, for hosts built by other
 compilers.
 
@@ -38,7 +38,8 @@ ENTRY_ALIGNMENT = {4: 4, 8: 16}
 
 def required_alignment(mnemonic, operands):
     """The alignment an access to memory needs, or 0 for none."""
-    size = 32 if "%ymm" in operands else 16 if "%xmm" in operands else 0
+    size = (64 if "%zmm" in operands else 32 if "%ymm" in operands else
+            16 if "%xmm" in operands else 0)
     if size == 0:
         return 0
     if ALIGNED_MOVE.match(mnemonic):

@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#  include <windows.h>
+#else
+#  include <sys/mman.h>
+#  include <unistd.h>
+#endif
 
 #include "core.hpp"
 
@@ -52,7 +60,13 @@ std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
 
 class Kernels : public ::testing::TestWithParam<const Kernel*> {
  protected:
-  void SetUp() override { Crypto(); }  // fills the symbol table
+  void SetUp() override {
+    if (!KernelRuns(kernel())) {
+      GTEST_SKIP() << "this processor lacks the instructions of the " << kernel().name
+                   << " kernel";
+    }
+    Crypto();  // fills the symbol table
+  }
   const Kernel& kernel() const { return *GetParam(); }
 
   void ExpectSameEncoding(const std::string& plain, GeneratorState generator) {
@@ -366,6 +380,183 @@ TEST_P(Kernels, LengthAtEveryOffset) {
   }
 }
 
+TEST_P(Kernels, CleanPrefixStopsBeforeTheFirstFault) {
+  // A clean prefix holds no fault and counts its escape symbols; texts with
+  // one fault (a foreign character, or an escape symbol right after one)
+  // at every place around the steps, and texts with none.
+  std::mt19937 random(11);
+  const auto unit = [&] {
+    return random() % 2 ? std::string(1, symbol_alphabet[random() % 64])
+                        : std::string{escape_groups[random() % 5][random() % 3 + 1],
+                                      symbol_alphabet[random() % 64]};
+  };
+  for (std::size_t length : {0u, 31u, 64u, 65u, 130u, 300u}) {
+    std::string clean;
+    while (clean.size() < length) clean += unit();
+    for (std::size_t fault = 0; fault <= clean.size(); ++fault) {
+      for (const char bad : {'~', '\x80', '#'}) {
+        std::string text = clean;
+        std::size_t first_fault = text.size();  // none
+        if (fault < text.size()) {
+          // An escape symbol is a fault only right after another.
+          text.insert(fault, bad == '#' ? "##" : std::string(1, bad));
+          first_fault = fault + (bad == '#' ? 1 : 0);
+          if (bad == '#' && fault > 0 && escape_slot_table[static_cast<unsigned char>(text[fault - 1])]) {
+            first_fault = fault;  // the escape before it makes the first '#' the fault
+          }
+        }
+        std::size_t escapes = 0;
+        const std::size_t prefix = kernel().clean_prefix(text.data(), text.size(), escapes);
+        ASSERT_LE(prefix, first_fault) << "length " << length << ", fault at " << fault;
+        std::size_t expected_escapes = 0;
+        for (std::size_t i = 0; i < prefix; ++i) {
+          expected_escapes += escape_slot_table[static_cast<unsigned char>(text[i])] != 0;
+        }
+        ASSERT_EQ(escapes, expected_escapes) << "length " << length << ", fault at " << fault;
+      }
+    }
+  }
+}
+
+// Memory with no access on either side of a stretch, so that a read or a
+// write outside the caller's buffers faults, whatever the kernel.
+class GuardedPages {
+ public:
+  explicit GuardedPages(std::size_t size) {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+#else
+    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#endif
+    inner_ = (size + page_ - 1) / page_ * page_;
+    total_ = inner_ + 2 * page_;
+#ifdef _WIN32
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+    DWORD old;
+    VirtualProtect(base_ + page_, inner_, PAGE_READWRITE, &old);
+#else
+    void* area = mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = area == MAP_FAILED ? nullptr : static_cast<char*>(area);
+    if (base_) mprotect(base_ + page_, inner_, PROT_READ | PROT_WRITE);
+#endif
+  }
+  ~GuardedPages() {
+#ifdef _WIN32
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, total_);
+#endif
+  }
+  GuardedPages(const GuardedPages&) = delete;
+  GuardedPages& operator=(const GuardedPages&) = delete;
+
+  bool ok() const { return base_ != nullptr; }
+  // Where `size` bytes end right at the guard page after them.
+  char* EndingAtGuard(std::size_t size) const { return base_ + page_ + inner_ - size; }
+  // Where they begin right after the guard page before them.
+  char* AfterGuard() const { return base_ + page_; }
+
+ private:
+  std::size_t page_ = 0, inner_ = 0, total_ = 0;
+  char* base_ = nullptr;
+};
+
+TEST_P(Kernels, StayWithinTheCallersBuffers) {
+  // Texts and outputs of exactly their size, each against a page that
+  // cannot be touched, at its end or at its start: every entry of the
+  // kernel, at every length around its steps.
+  GuardedPages text_pages(8192), out_pages(16384);
+  ASSERT_TRUE(text_pages.ok() && out_pages.ok());
+  std::mt19937 random(12);
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::string plain = RandomBytes(random, length);
+    for (char& c : plain) c = c == '\0' ? 'x' : c;
+    const std::string expected = EncodeWith(scalar_kernel, plain, {5, 0}).text;
+    for (const bool at_end : {true, false}) {
+      // Encoding, from a text with its NUL at the edge.
+      char* const text = at_end ? text_pages.EndingAtGuard(length + 1) : text_pages.AfterGuard();
+      std::memcpy(text, plain.c_str(), length + 1);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+      char* const out = at_end ? out_pages.EndingAtGuard(2 * length) : out_pages.AfterGuard();
+      GeneratorState generator{5, 0};
+      Keystream keystream;
+      const std::size_t written = kernel().encode(bytes, length, out, generator, keystream);
+      ASSERT_EQ(std::string(out, written), expected) << "length " << length;
+      ASSERT_EQ(kernel().length(text), length);
+      GeneratorState prefix_generator{5, 0};
+      Keystream prefix_keystream;
+      std::size_t taken = 0;
+      kernel().encode_prefix(bytes, length / 2, out, prefix_generator, prefix_keystream, taken);
+
+      // Decoding, from a scrambled text with its NUL at the edge, into
+      // exactly as many bytes as it has characters.
+      char* const scrambled =
+          at_end ? text_pages.EndingAtGuard(expected.size() + 1) : text_pages.AfterGuard();
+      std::memcpy(scrambled, expected.c_str(), expected.size() + 1);
+      auto* decoded = reinterpret_cast<unsigned char*>(
+          at_end ? out_pages.EndingAtGuard(expected.size()) : out_pages.AfterGuard());
+      for (const bool stop : {false, true}) {
+        Keystream units;
+        const std::size_t count = kernel().decode(scrambled, expected.size(), decoded, units, stop);
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(decoded), count), plain) << length;
+      }
+      Keystream units;
+      const std::size_t count = kernel().decode_text(scrambled, decoded, units);
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(decoded), count), plain) << length;
+      std::size_t escapes = 0;
+      kernel().clean_prefix(scrambled, expected.size(), escapes);
+    }
+  }
+}
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~ScopedEnvironment() { Set(old_.empty() ? nullptr : old_.c_str()); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  void Set(const char* value) {
+#ifdef _WIN32
+    _putenv_s(name_, value ? value : "");
+#else
+    if (value) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+#endif
+  }
+  const char* name_;
+  std::string old_;
+};
+
+TEST(ChooseKernel, TakesTheKernelThatVornakKernelNames) {
+  // Any kernel this processor runs can be forced; an unknown name, or a
+  // kernel it does not run, leaves the fastest in place.
+  const std::vector<const Kernel*> supported = SupportedKernels();
+  for (const Kernel* kernel : supported) {
+    ScopedEnvironment forced("VORNAK_KERNEL", kernel->name);
+    EXPECT_EQ(&ChooseKernel(), kernel) << kernel->name;
+  }
+  for (const Kernel* kernel : BuiltKernels()) {
+    if (KernelRuns(*kernel)) continue;
+    ScopedEnvironment forced("VORNAK_KERNEL", kernel->name);
+    EXPECT_EQ(&ChooseKernel(), supported.back()) << kernel->name;
+  }
+  for (const char* name : {"", "fastest", "AVX2"}) {
+    ScopedEnvironment forced("VORNAK_KERNEL", name);
+    EXPECT_EQ(&ChooseKernel(), supported.back()) << name;
+  }
+}
+
 std::string KernelName(const ::testing::TestParamInfo<const Kernel*>& info) {
   std::string name;
   for (char c : std::string(info.param->name)) {
@@ -374,7 +565,7 @@ std::string KernelName(const ::testing::TestParamInfo<const Kernel*>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, Kernels, ::testing::ValuesIn(SupportedKernels()), KernelName);
+INSTANTIATE_TEST_SUITE_P(Built, Kernels, ::testing::ValuesIn(BuiltKernels()), KernelName);
 
 }  // namespace
 }  // namespace Vornak::detail

@@ -91,4 +91,8 @@ void Crypto::DecodeStream(std::istream& in, std::ostream& out) const {
   detail::DecodeUnits(StreamSource(in), StreamSink(out), keystream, low);
 }
 
+const char* KernelName() {
+  return detail::ActiveKernel().name;
+}
+
 }  // namespace Vornak

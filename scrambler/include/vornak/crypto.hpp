@@ -41,6 +41,14 @@ class Crypto {
   void DecodeStream(std::istream& in, std::ostream& out) const;
 };
 
+// The name of the kernel that encodes and decodes in this process: "scalar",
+// "sse41", "avx2" or "avx512", the fastest that the processor runs, chosen
+// on first use. The environment variable VORNAK_KERNEL, read then, forces
+// one of those by name where the processor runs it; any other value is
+// ignored. For bug reports and benchmarks: every kernel gives the same
+// results.
+const char* KernelName();
+
 }  // namespace Vornak
 
 #endif  // VORNAK_CRYPTO_HPP

@@ -231,7 +231,36 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
-#include "kernel_loops.inc"
+// See Kernel::clean_prefix; 32 characters a step.
+std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count) {
+  const __m256i symbols = Broadcast(symbol_nibbles.data());
+  const __m256i escapes = Broadcast(escape_nibbles.data());
+  const __m256i high_bits = Broadcast(high_nibble_bits.data());
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  std::uint32_t escape_before = 0;  // whether the character before the step is one
+  std::size_t i = 0;
+  for (; m - i >= 32; i += 32) {
+    const __m256i c = Load(in + i);
+    // Bytes of 0x80 and above select 0 from high_bits: of neither kind.
+    const __m256i high =
+        _mm256_shuffle_epi8(high_bits, _mm256_and_si256(_mm256_srli_epi16(c, 4), low_nibble));
+    const __m256i low = _mm256_and_si256(c, low_nibble);
+    const __m256i is_symbol = _mm256_and_si256(_mm256_shuffle_epi8(symbols, low), high);
+    const __m256i is_escape = _mm256_and_si256(_mm256_shuffle_epi8(escapes, low), high);
+    const auto symbol =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(is_symbol, zero)));
+    const auto escape =
+        ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(is_escape, zero)));
+    const std::uint32_t foreign = ~(symbol | escape);
+    if ((foreign | (escape & ((escape << 1) | escape_before))) != 0) break;
+    escape_before = escape >> 31;
+    escape_count += static_cast<std::size_t>(__builtin_popcount(escape));
+  }
+  return i;
+}
+
+#include "loops.inc"
 
 std::size_t Length(const char* text) {
   return AlignedTextLength<Avx2Lanes>(text);
@@ -239,6 +268,7 @@ std::size_t Length(const char* text) {
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2", Length, EncodeBlocks, EncodePrefix, Decode, DecodeText};
+extern const Kernel avx2_kernel = {"avx2",  Length,     EncodeBlocks, EncodePrefix,
+                                   Decode,  DecodeText, CleanPrefix};
 
 }  // namespace Vornak::detail

@@ -1,6 +1,8 @@
 // The memory forms of the encoder and decoder: the scalar form, which is the
 // reference, and vector kernels that give byte-identical results. One is
-// chosen once, by the features of the CPU.
+// chosen once, by the features of the CPU, or by the VORNAK_KERNEL
+// environment variable where that names a kernel the CPU runs. Everything
+// that depends on the CPU is an entry of this table.
 #ifndef VORNAK_KERNELS_HPP
 #define VORNAK_KERNELS_HPP
 
@@ -48,13 +50,27 @@ struct Kernel {
   // must not lie after `in` (it may be `in` itself). Returns the bytes
   // written.
   std::size_t (*decode_text)(const char* in, unsigned char* out, Keystream& keystream);
+  // Of the m characters at `in`, the first of which begins a unit, how many
+  // hold no fault (see FindFaultInStretch), in whole steps of the kernel's
+  // own: the step that may hold one is left to the caller, and so are the
+  // last characters. Adds the escape symbols among them to `escapes`.
+  std::size_t (*clean_prefix)(const char* in, std::size_t m, std::size_t& escapes);
 };
 
 extern const Kernel scalar_kernel;
 
+// Every kernel that this build has, the scalar one first, whether or not
+// this CPU runs it.
+std::vector<const Kernel*> BuiltKernels();
+
+// Whether this CPU (and its operating system) runs `kernel`.
+bool KernelRuns(const Kernel& kernel);
+
 // Every kernel that this build has and this CPU runs, the scalar one first.
 std::vector<const Kernel*> SupportedKernels();
 
+// The one that VORNAK_KERNEL names, if this CPU runs it; otherwise the last
+// (fastest) of them. An unknown or unsupported name never fails.
 const Kernel& ChooseKernel();
 
 // The fastest of them, chosen on first use. CPU features do not change while

@@ -343,16 +343,22 @@ std::size_t DecodeShort(const char* in, std::size_t m, unsigned char* out, Keyst
 
 using ScanLanes = Sse2Lanes;
 
-#include "kernel_loops.inc"
+#include "loops.inc"
 
 std::size_t Length(const char* text) {
   return AlignedTextLength<Sse2Lanes>(text);
 }
 
+// 16 characters a step would gain nothing over the portable fault scan,
+// which takes 16 without a branch.
+std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
+  return 0;
+}
+
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse4.1", Length, EncodeBlocks, EncodePrefix,
-                                    Decode, DecodeText};
+extern const Kernel sse41_kernel = {"sse41", Length, EncodeBlocks, EncodePrefix,
+                                    Decode, DecodeText, CleanPrefix};
 
 // The short texts of the AVX2 kernel.
 std::size_t Sse41EncodeShort(const unsigned char* in, std::size_t n, char* out,

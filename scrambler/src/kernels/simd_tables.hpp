@@ -142,6 +142,24 @@ inline constexpr bool kClassificationExact = [] {
 static_assert(kClassificationExact,
               "the vector decoders cannot classify these tables: too many symbols outside runs");
 
+// For the fault scan: the characters of one kind by nibbles, bit h of entry
+// l set when the character 16 * h + l is of that kind. Both tables hold only
+// ASCII; a byte of 0x80 or above finds no bit in high_nibble_bits.
+constexpr std::array<std::uint8_t, 16> NibbleTable(const std::array<bool, 256>& of_kind) {
+  std::array<std::uint8_t, 16> table{};
+  for (unsigned c = 0; c < 0x80; ++c) {
+    if (of_kind[c]) table[c & 15] |= static_cast<std::uint8_t>(1u << (c >> 4));
+  }
+  return table;
+}
+inline constexpr std::array<std::uint8_t, 16> symbol_nibbles = NibbleTable(is_symbol_table);
+inline constexpr std::array<std::uint8_t, 16> escape_nibbles = NibbleTable([] {
+  std::array<bool, 256> escapes{};
+  for (unsigned c = 0; c < 256; ++c) escapes[c] = escape_slot_table[c] != 0;
+  return escapes;
+}());
+inline constexpr std::array<std::uint8_t, 16> high_nibble_bits = {1, 2, 4, 8, 16, 32, 64, 128};
+
 // j * kPairStep for j = 0..15: the hash inputs of 16 consecutive pairs, less
 // that of the first.
 alignas(32) inline constexpr std::array<std::uint32_t, 16> pair_offsets = [] {

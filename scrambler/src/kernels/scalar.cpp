@@ -1,15 +1,10 @@
-#include "kernels.hpp"
-
+// The scalar kernel: the reference forms of core.hpp over memory, with the
+// portable length scan.
 #include "core.hpp"
+#include "kernels.hpp"
 #include "text_length.hpp"
 
 namespace Vornak::detail {
-
-#if VORNAK_HAVE_X86_KERNELS
-extern const Kernel sse41_kernel;
-extern const Kernel avx2_kernel;
-#endif
-
 namespace {
 
 std::size_t ScalarEncode(const unsigned char* in, std::size_t n, char* out,
@@ -54,27 +49,14 @@ std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keys
   return DecodeScalar(in, ScalarLength(in), out, keystream, low, true);
 }
 
+// The portable fault scan does it all.
+std::size_t ScalarCleanPrefix(const char*, std::size_t, std::size_t&) {
+  return 0;
+}
+
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar", ScalarLength, ScalarEncode,
-                              ScalarEncodePrefix, ScalarDecode, ScalarDecodeText};
-
-std::vector<const Kernel*> SupportedKernels() {
-  std::vector<const Kernel*> kernels = {&scalar_kernel};
-#if VORNAK_HAVE_X86_KERNELS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
-    kernels.push_back(&sse41_kernel);
-  }
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    kernels.push_back(&avx2_kernel);
-  }
-#endif
-  return kernels;
-}
-
-const Kernel& ChooseKernel() {
-  return *SupportedKernels().back();
-}
+const Kernel scalar_kernel = {"scalar",         ScalarLength,     ScalarEncode,     ScalarEncodePrefix,
+                              ScalarDecode,     ScalarDecodeText, ScalarCleanPrefix};
 
 }  // namespace Vornak::detail

@@ -1,0 +1,604 @@
+// The AVX-512 kernel (F, BW, VL, VBMI, VBMI2): 64 bytes or characters a
+// step. Its instructions change the algorithm rather than widen it: vpermb
+// looks a byte up in a 64-entry table and vpermi2b in a 128-entry one, so a
+// symbol or a character's code is one step; vpcompressb drops the unused
+// escape slots when encoding and packs the units when decoding, so units
+// are deciphered as they are packed, with no second pass; and masked loads
+// and stores take tails and short texts whole, without padded copies (a
+// masked load never faults on the bytes it leaves out).
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "core.hpp"
+#include "kernels.hpp"
+#include "simd_tables.hpp"
+#include "text_length.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+#define VORNAK_INLINE inline __attribute__((always_inline))
+
+constexpr std::size_t kBlock = 64;
+
+// The lowest n bits (n at most 64).
+VORNAK_INLINE std::uint64_t LowBits(std::size_t n) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return n >= 64 ? ~0ull : (1ull << n) - 1;
+#else
+  return _bzhi_u64(~0ull, static_cast<unsigned>(n));
+#endif
+}
+
+VORNAK_INLINE __m512i Load(const void* p) {
+  return _mm512_loadu_si512(p);
+}
+
+// Masked loads and stores of the first n bytes (at most 64) at `p`. Where
+// the lanes left out reach into a page that the n bytes do not touch, the
+// processor takes hundreds of cycles (measured: about 240 ns where that
+// page is not mapped) to make sure nothing faults; the access then goes to
+// the 64 bytes that end where the n bytes end, which lie in their page,
+// and compress or expand moves the lanes.
+constexpr std::uintptr_t kPage = 4096;
+
+VORNAK_INLINE bool ReachesAnotherPage(const void* p, std::size_t n) {
+  const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & (kPage - 1);
+  return offset > kPage - 64 && offset + n <= kPage;
+}
+
+VORNAK_INLINE __m512i LoadUpTo(const void* p, std::size_t n) {
+  if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
+    const __mmask64 last = ~LowBits(64 - n);
+    return _mm512_maskz_compress_epi8(
+        last, _mm512_maskz_loadu_epi8(last, static_cast<const char*>(p) + n - 64));
+  }
+  return _mm512_maskz_loadu_epi8(LowBits(n), p);
+}
+
+VORNAK_INLINE void StoreUpTo(void* p, __m512i v, std::size_t n) {
+  if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
+    const __mmask64 last = ~LowBits(64 - n);
+    _mm512_mask_storeu_epi8(static_cast<char*>(p) + n - 64, last,
+                            _mm512_maskz_expand_epi8(last, v));
+    return;
+  }
+  _mm512_mask_storeu_epi8(p, LowBits(n), v);
+}
+
+VORNAK_INLINE unsigned Count(std::uint64_t bits) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return static_cast<unsigned>(__builtin_popcount(static_cast<std::uint32_t>(bits)) +
+                               __builtin_popcount(static_cast<std::uint32_t>(bits >> 32)));
+#else
+  return static_cast<unsigned>(__builtin_popcountll(bits));
+#endif
+}
+
+// Bit k of `bits` to bit 2k, for the 32 low bits.
+VORNAK_INLINE std::uint64_t Spread(std::uint64_t bits) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const auto low = _pdep_u32(static_cast<std::uint32_t>(bits), 0x55555555u);
+  const auto high = _pdep_u32(static_cast<std::uint32_t>(bits) >> 16, 0x55555555u);
+  return static_cast<std::uint64_t>(high) << 32 | low;
+#else
+  return _pdep_u64(bits, 0x5555555555555555ull);
+#endif
+}
+
+// --- Tables, all derived from the format's own ----------------------------
+
+// The escape symbol of slot s and group g at 8 * s + g, so that the slot,
+// the byte's top two bits, lands in the index with one shift and mask.
+alignas(64) constexpr std::array<char, 64> escape_table = [] {
+  std::array<char, 64> table{};
+  for (int s = 1; s < 4; ++s) {
+    for (int g = 0; g < kEscapeGroupCount; ++g) table[8 * s + g] = escape_groups[g][s];
+  }
+  return table;
+}();
+
+// The code of each ASCII character (see classification): a symbol's value,
+// 64 * slot for an escape symbol, 0 for any other. Characters above 0x7F are
+// of neither table and are masked to 0.
+alignas(64) constexpr std::array<std::uint8_t, 128> code_table = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (unsigned c = 0; c < 128; ++c) table[c] = CharacterCode(c);
+  return table;
+}();
+
+// For the fault scan: bit 0 for a symbol, bit 1 for an escape symbol.
+alignas(64) constexpr std::array<std::uint8_t, 128> kind_table = [] {
+  std::array<std::uint8_t, 128> table{};
+  for (unsigned c = 0; c < 128; ++c) {
+    table[c] = static_cast<std::uint8_t>((is_symbol_table[c] ? 1 : 0) |
+                                         (escape_slot_table[c] ? 2 : 0));
+  }
+  return table;
+}();
+
+// Escape k and symbol k side by side, for bytes 0..31 (first row) and 32..63
+// (second): index k of the first operand of vpermt2b, 64 + k of the second.
+alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 2> pair_order = [] {
+  std::array<std::array<std::uint8_t, 64>, 2> rows{};
+  for (int half = 0; half < 2; ++half) {
+    for (int k = 0; k < 32; ++k) {
+      rows[half][2 * k] = static_cast<std::uint8_t>(32 * half + k);
+      rows[half][2 * k + 1] = static_cast<std::uint8_t>(64 + 32 * half + k);
+    }
+  }
+  return rows;
+}();
+
+// The hash inputs seed + (pair + j) * step of 32 pairs, ordered so that
+// packing the draws, which works per 128-bit quarter, puts them in order:
+// quarter q of the first vector holds pairs 8q..8q+3, of the second 8q+4..8q+7.
+alignas(64) constexpr std::array<std::uint32_t, 32> quarter_pair_offsets = [] {
+  std::array<std::uint32_t, 32> offsets{};
+  for (std::uint32_t j = 0; j < 32; ++j) {
+    const std::uint32_t lane = j % 16;
+    const std::uint32_t pair = 8 * (lane / 4) + (j >= 16 ? 4 : 0) + lane % 4;
+    offsets[j] = pair * kPairStep;
+  }
+  return offsets;
+}();
+
+// Lane k + 1 for lane k: the character after each.
+alignas(64) constexpr std::array<std::uint8_t, 64> next_lane = [] {
+  std::array<std::uint8_t, 64> lanes{};
+  for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k + 1);
+  return lanes;
+}();
+
+// --- Encoding -------------------------------------------------------------
+
+VORNAK_INLINE __m512i DrawMix16(__m512i x) {
+  x = _mm512_xor_si512(x, _mm512_srli_epi32(x, 16));
+  x = _mm512_mullo_epi32(x, _mm512_set1_epi32(static_cast<int>(0x7FEB352Du)));
+  return _mm512_xor_si512(x, _mm512_srli_epi32(x, 15));
+}
+
+// The hash inputs of the 64 draws from an even `index` on; a block moves
+// them on by 32 pairs.
+struct PairLanes {
+  __m512i lanes[2];
+  PairLanes(std::uint32_t seed, std::uint64_t index) {
+    const __m512i base = _mm512_set1_epi32(
+        static_cast<int>(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep));
+    lanes[0] = _mm512_add_epi32(base, Load(quarter_pair_offsets.data()));
+    lanes[1] = _mm512_add_epi32(base, Load(quarter_pair_offsets.data() + 16));
+  }
+  VORNAK_INLINE void Advance() {
+    const __m512i step = _mm512_set1_epi32(static_cast<int>(32 * kPairStep));
+    lanes[0] = _mm512_add_epi32(lanes[0], step);
+    lanes[1] = _mm512_add_epi32(lanes[1], step);
+  }
+  // The 64 draws in order, scaled to 0..4 (see DrawFromHash).
+  VORNAK_INLINE __m512i Draws() const {
+    const __m512i five = _mm512_set1_epi16(kEscapeGroupCount);
+    return _mm512_packus_epi16(_mm512_mulhi_epu16(DrawMix16(lanes[0]), five),
+                               _mm512_mulhi_epu16(DrawMix16(lanes[1]), five));
+  }
+};
+
+// The units of 64 bytes: (escape, symbol) pairs of bytes 0..31 in pairs[0]
+// and of 32..63 in pairs[1], and which bytes need their escape.
+struct EncodedBlock {
+  __m512i pairs[2];
+  std::uint64_t escaped;
+};
+
+VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
+  const __m512i b = _mm512_xor_si512(x, Load(keystream_wide.data() + key));
+  // vpermb takes the low 6 bits of each index: b & 63 as it stands.
+  const __m512i symbols = _mm512_permutexvar_epi8(b, Load(symbol_alphabet.data()));
+  // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4.
+  const __m512i index = _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3),
+                                                  _mm512_set1_epi8(0x18), draws, 0xEA);
+  const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
+  EncodedBlock block;
+  block.escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
+  block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
+  return block;
+}
+
+// Which of the 64 bytes of a half's pairs are kept: every symbol of its
+// `bytes` bytes, and the escapes of those that need one.
+VORNAK_INLINE std::uint64_t KeptPairs(std::uint64_t escaped, std::size_t bytes) {
+  const std::uint64_t valid = Spread(LowBits(bytes));
+  return (Spread(escaped) & valid) | valid << 1;
+}
+
+// Puts the units of a full block at `out`, each half with one store of 64
+// bytes, of which those past its units have no meaning (the caller
+// overwrites them). Returns the end of the units.
+VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
+  constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
+  const std::uint64_t keep[2] = {Spread(block.escaped) | kSymbols,
+                                 Spread(block.escaped >> 32) | kSymbols};
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[0], block.pairs[0]));
+  out += Count(keep[0]);
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep[1], block.pairs[1]));
+  return out + Count(keep[1]);
+}
+
+// The same for the first `n` bytes (up to 64) of a block, storing exactly
+// their units.
+VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, char* out) {
+  const std::size_t low = n < 32 ? n : 32;
+  const std::uint64_t keep = KeptPairs(block.escaped, low);
+  const unsigned length = Count(keep);
+  StoreUpTo(out, _mm512_maskz_compress_epi8(keep, block.pairs[0]), length);
+  out += length;
+  if (n <= 32) return out;
+  const std::uint64_t keep_high = KeptPairs(block.escaped >> 32, n - 32);
+  const unsigned length_high = Count(keep_high);
+  StoreUpTo(out, _mm512_maskz_compress_epi8(keep_high, block.pairs[1]), length_high);
+  return out + length_high;
+}
+
+VORNAK_INLINE void NextKey(std::size_t& key, std::size_t units) {
+  key += units;
+  if (key >= kKeystreamTableSize) key -= kKeystreamPeriod;
+}
+
+// Encodes the n bytes at `in` from the draws of `pairs` and keystream index
+// `key`, both moved on. Full stores, two blocks a step, while another block
+// follows to overwrite what they put past their units; the last block or
+// two store exactly. Returns the end of the units.
+VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, PairLanes& pairs,
+                              std::size_t& key) {
+  std::size_t i = 0;
+  for (; n - i >= 3 * kBlock; i += 2 * kBlock) {
+    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
+    pairs.Advance();
+    o = PutBlock(EncodePairs(Load(in + i + kBlock), key + kBlock, pairs.Draws()), o);
+    pairs.Advance();
+    NextKey(key, 2 * kBlock);
+  }
+  if (n - i >= 2 * kBlock) {
+    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
+    pairs.Advance();
+    NextKey(key, kBlock);
+    i += kBlock;
+  }
+  for (; i < n; i += kBlock) {
+    const std::size_t chunk = n - i < kBlock ? n - i : kBlock;
+    o = PutBlockExactly(EncodePairs(LoadUpTo(in + i, chunk), key, pairs.Draws()), chunk, o);
+    pairs.Advance();
+    NextKey(key, chunk);
+  }
+  return o;
+}
+
+// Out of line, so that short texts do not pay for its frame.
+[[gnu::noinline]] std::size_t EncodeLong(const unsigned char* in, std::size_t n, char* out,
+                                         GeneratorState& generator_state,
+                                         Keystream& keystream_state) {
+  char* o = out;
+  std::size_t i = 0;
+  // In locals, which the stores through `out` cannot alias.
+  GeneratorState generator = generator_state.Fields();
+  Keystream keystream = keystream_state;
+  // Blocks take draws in pairs: begin at an even draw.
+  if ((generator.index & 1) && n > 0) {
+    o += EncodeScalar(in, 1, o, generator, keystream);
+    i = 1;
+  }
+  const std::size_t first = i;
+  PairLanes pairs(generator.seed, generator.index);
+  std::size_t key = keystream.index();
+  o = EncodeRun(in + i, n - i, o, pairs, key);
+  generator_state.index = generator.index + (n - first);
+  keystream_state.Advance(n);
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
+                   GeneratorState& generator_state, Keystream& keystream_state) {
+  // A text of up to 32 bytes fresh from a reseed has its draws at hand.
+  if (n > kCachedDraws || generator_state.index != 0 || generator_state.first_draws == nullptr) {
+    return EncodeLong(in, n, out, generator_state, keystream_state);
+  }
+  const EncodedBlock block =
+      EncodePairs(LoadUpTo(in, n), keystream_state.index(),
+                  _mm512_zextsi256_si512(_mm256_loadu_si256(
+                      reinterpret_cast<const __m256i*>(generator_state.first_draws))));
+  const char* const end = PutBlockExactly(block, n, out);
+  generator_state.index = n;
+  keystream_state.Skip(n);
+  return static_cast<std::size_t>(end - out);
+}
+
+// Which of the 64 bytes at the aligned `block` are 0, as bits.
+VORNAK_NO_SANITIZE_ADDRESS VORNAK_INLINE std::uint64_t ZeroBytes(const char* block) {
+  const __m512i bytes = _mm512_load_si512(block);
+  return _mm512_testn_epi8_mask(bytes, bytes);
+}
+
+struct Avx512Lanes {
+  static constexpr std::uintptr_t kWidth = 64;
+  static constexpr std::uintptr_t kBitsPerLane = 1;
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block,
+                                                           std::uintptr_t skip) {
+    return ZeroBytes(block) >> skip << skip;
+  }
+};
+
+// Looks ahead for the NUL of a text: text[0, clear) is known to hold none,
+// `clear` aligned to a block but at the start.
+class NulScan {
+ public:
+  explicit NulScan(const char* text)
+      : clear_(text - (reinterpret_cast<std::uintptr_t>(text) & (kBlock - 1))) {
+    const std::uintptr_t skip = reinterpret_cast<std::uintptr_t>(text) & (kBlock - 1);
+    nul_ = Avx512Lanes::ZeroBits(clear_, skip);
+    if (nul_ == 0) clear_ += kBlock;
+  }
+  // Whether text[0, end) holds no NUL, scanning on as far as needed; once
+  // it finds the NUL, nul() tells where it is.
+  VORNAK_INLINE bool ClearTo(const char* end) {
+    // Four loads a step while they stay short of `end`: each costs less
+    // than a step of the loop.
+    while (nul_ == 0 && clear_ + 4 * kBlock <= end) {
+      const __m512i lowest = _mm512_min_epu8(
+          _mm512_min_epu8(_mm512_load_si512(clear_), _mm512_load_si512(clear_ + kBlock)),
+          _mm512_min_epu8(_mm512_load_si512(clear_ + 2 * kBlock),
+                          _mm512_load_si512(clear_ + 3 * kBlock)));
+      if (_mm512_testn_epi8_mask(lowest, lowest) != 0) break;
+      clear_ += 4 * kBlock;
+    }
+    while (nul_ == 0 && clear_ < end) {
+      nul_ = ZeroBytes(clear_);
+      if (nul_ == 0) clear_ += kBlock;
+    }
+    return clear_ >= end;
+  }
+  bool found() const { return nul_ != 0; }
+  const char* nul() const { return clear_ + __builtin_ctzll(nul_); }
+
+ private:
+  const char* clear_;
+  std::uint64_t nul_ = 0;
+};
+
+// A prefix of the NUL-terminated `in` (see Kernel::encode_prefix): all of
+// `most` bytes once a scan has found no NUL in them and the 8 after them,
+// none otherwise. Scanned just before it is encoded, a stretch of a few
+// KiB is still in the first-level cache when it is read again; a scan
+// fused into the block loop measured slower.
+std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
+                         GeneratorState& generator_state, Keystream& keystream_state,
+                         std::size_t& taken) {
+  taken = 0;
+  if (generator_state.index & 1) return 0;  // blocks begin at an even draw
+  const char* const text = reinterpret_cast<const char*>(in);
+  NulScan scan(text);
+  if (!scan.ClearTo(text + most + 8)) return 0;
+  PairLanes pairs(generator_state.seed, generator_state.index);
+  std::size_t key = keystream_state.index();
+  char* const end = EncodeRun(in, most, out, pairs, key);
+  taken = most;
+  generator_state.index += most;
+  keystream_state.Advance(most);
+  return static_cast<std::size_t>(end - out);
+}
+
+// --- Decoding -------------------------------------------------------------
+
+// The code of each of 64 characters.
+VORNAK_INLINE __m512i Codes(__m512i chars) {
+  const __mmask64 ascii = ~_mm512_movepi8_mask(chars);
+  return _mm512_maskz_permutex2var_epi8(ascii, Load(code_table.data()), chars,
+                                        Load(code_table.data() + 64));
+}
+
+// LowSymbols (see simd_tables.hpp) in general registers. Its carry passes
+// from block to block, and compiled from C++ here part of the work goes to
+// mask registers: each trip between the two kinds adds a few cycles to that
+// chain, block after block.
+VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  return LowSymbols(escapes, carry);
+#else
+  std::uint64_t alone, follows, low;
+  asm("andn %[escapes], %[carry], %[alone]\n\t"     // alone = escapes & ~carry
+      "lea (%[carry],%[alone],2), %[follows]\n\t"   // follows = alone << 1 | carry
+      "andn %[alone], %[follows], %[low]\n\t"       // runs' starts, odd and even
+      "and %[odd], %[low]\n\t"                      // odd starts
+      "add %[alone], %[low]\n\t"                    // even ends of the runs, and the carry
+      "setc %b[carry]\n\t"
+      "movzbl %b[carry], %k[carry]\n\t"
+      "add %[low], %[low]\n\t"
+      "xor %[even], %[low]\n\t"
+      "and %[follows], %[low]"
+      : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
+      : [escapes] "r"(escapes), [odd] "r"(0xAAAAAAAAAAAAAAAAull),
+        [even] "r"(0x5555555555555555ull)
+      : "cc");
+  return low;
+#endif
+}
+
+// The units of 64 characters whose codes are `codes` and whose following
+// characters' codes are `following`, those beginning at a bit of `valid`,
+// packed to the front and deciphered from keystream index `key`; `count`
+// gets how many. `carry` says whether the first character is the low symbol
+// of a unit that began before, and then whether the next block's first is.
+VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::uint64_t valid,
+                                 std::uint64_t& carry, std::size_t key, unsigned& count) {
+  const std::uint64_t escapes =
+      _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const std::uint64_t starts = ~RunLowSymbols(escapes, carry) & valid;
+  const __m512i values = _mm512_mask_add_epi8(codes, escapes, codes,
+                                              _mm512_and_si512(following, _mm512_set1_epi8(63)));
+  count = Count(starts);
+  return _mm512_xor_si512(_mm512_maskz_compress_epi8(starts, values),
+                          Load(keystream_wide.data() + key));
+}
+
+// Where the first `count` units of `units` hold a byte 0, as bits.
+VORNAK_INLINE std::uint64_t ZeroUnits(__m512i units, unsigned count) {
+  return _mm512_testn_epi8_mask(units, units) & LowBits(count);
+}
+
+// The codes of the characters after each of `codes`: those of the same
+// block one lane on, and the first of `next` after the last.
+VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
+  return _mm512_permutex2var_epi8(codes, Load(next_lane.data()), next);
+}
+
+// Decodes the block whose codes are `codes` (the next block's in `next`)
+// into `out` and moves `out` and `key` on; with kStopAtNul, stops before
+// the first byte that comes out 0 and returns false.
+template <bool kStopAtNul>
+VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry,
+                            unsigned char*& out, std::size_t& key) {
+  unsigned count;
+  const __m512i units = BlockUnits(codes, Following(codes, next), ~0ull, carry, key, count);
+  if (kStopAtNul) {
+    const std::uint64_t zeros = ZeroUnits(units, count);
+    if (zeros != 0) {
+      const auto length = static_cast<std::size_t>(__builtin_ctzll(zeros));
+      StoreUpTo(out, units, length);
+      out += length;
+      return false;
+    }
+  }
+  StoreUpTo(out, units, count);
+  out += count;
+  NextKey(key, count);
+  return true;
+}
+
+// The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
+// symbol of the unit before if `carry`; up to the first byte that comes out
+// 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
+// written (0 if m < 2): a final escape symbol takes it as its low symbol.
+// Returns the end of what was written.
+template <bool kStopAtNul>
+VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::uint64_t carry,
+                                        char before_end, unsigned char* out, std::size_t& key) {
+  if (rest == 0) return out;
+  const __m512i codes = Codes(LoadUpTo(in, rest));
+  const auto end = static_cast<unsigned char>(before_end);
+  const __m512i following = _mm512_mask_set1_epi8(
+      Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
+      static_cast<char>(end < 128 ? code_table[end] : 0));
+  unsigned count;
+  const __m512i units = BlockUnits(codes, following, LowBits(rest), carry, key, count);
+  std::size_t length = count;
+  if (kStopAtNul) {
+    const std::uint64_t zeros = ZeroUnits(units, count);
+    if (zeros != 0) length = static_cast<std::size_t>(__builtin_ctzll(zeros));
+  }
+  StoreUpTo(out, units, length);
+  NextKey(key, length);
+  return out + length;
+}
+
+// The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
+// symbol of the unit before if `carry`; up to the first byte that comes out
+// 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
+// written (0 if m < 2): a final escape symbol takes it as its low symbol.
+// Returns the end of what was written.
+template <bool kStopAtNul>
+[[gnu::noinline]] unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
+                                             std::uint64_t carry, char before_end,
+                                             unsigned char* out, std::size_t& key) {
+  // Whole blocks, whose last character has the next one after it; each
+  // block's codes are found once, for it and for the block before.
+  if (m - i > kBlock) {
+    __m512i codes = Codes(Load(in + i));
+    for (; m - i > kBlock; i += kBlock) {
+      const std::size_t after = m - i - kBlock;
+      const __m512i next = Codes(after >= kBlock ? Load(in + i + kBlock)
+                                                 : LoadUpTo(in + i + kBlock, after));
+      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
+      codes = next;
+    }
+  }
+  // The last 64 or fewer, the character before the end standing in after it.
+  return DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
+}
+
+template <bool kStopAtNul>
+std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
+  std::size_t key = keystream.index();
+  const char before_end = m >= 2 ? in[m - 2] : '\0';
+  // Texts of one block or less take a path without a frame.
+  unsigned char* const end = m <= kBlock
+                                 ? DecodeLast<kStopAtNul>(in, m, 0, before_end, out, key)
+                                 : DecodeRange<kStopAtNul>(in, 0, m, 0, before_end, out, key);
+  keystream.Advance(static_cast<std::size_t>(end - out));
+  return static_cast<std::size_t>(end - out);
+}
+
+std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
+                   bool stop_at_nul) {
+  return stop_at_nul ? DecodeWith<true>(in, m, out, keystream)
+                     : DecodeWith<false>(in, m, out, keystream);
+}
+
+// A NUL-terminated text, decoded up to the first byte that comes out 0, its
+// length found as it goes: a block is decoded only once the scan ahead has
+// found no NUL in it and in the block after it, so that in[m - 2] is still
+// as it was when the NUL turns up. `out` must not lie after `in`: what is
+// written stays behind what is read, the next block's codes found before a
+// block's units are stored.
+std::size_t DecodeText(const char* in, unsigned char* out, Keystream& keystream) {
+  NulScan scan(in);
+  std::size_t key = keystream.index();
+  std::uint64_t carry = 0;
+  unsigned char* o = out;
+  std::size_t i = 0;
+  if (scan.ClearTo(in + 2 * kBlock + 1)) {
+    __m512i codes = Codes(Load(in));
+    do {
+      const __m512i next = Codes(Load(in + i + kBlock));
+      if (!PutBlock<true>(codes, next, carry, o, key)) {
+        keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
+        return static_cast<std::size_t>(o - out);
+      }
+      codes = next;
+      i += kBlock;
+    } while (scan.ClearTo(in + i + 2 * kBlock + 1));
+  }
+  const auto m = static_cast<std::size_t>(scan.nul() - in);
+  o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key);
+  keystream.Advance(static_cast<std::size_t>(o - out));
+  return static_cast<std::size_t>(o - out);
+}
+
+std::size_t Length(const char* text) {
+  return AlignedTextLength<Avx512Lanes>(text);
+}
+
+// --- The fault scan -------------------------------------------------------
+
+std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count) {
+  const __m512i kinds_low = Load(kind_table.data());
+  const __m512i kinds_high = Load(kind_table.data() + 64);
+  std::uint64_t escape_before = 0;  // whether the character before the step is one
+  std::size_t i = 0;
+  for (; m - i >= kBlock; i += kBlock) {
+    const __m512i c = Load(in + i);
+    const __m512i kinds =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(c), kinds_low, c, kinds_high);
+    const std::uint64_t escape = _mm512_test_epi8_mask(kinds, _mm512_set1_epi8(2));
+    const std::uint64_t foreign = _mm512_testn_epi8_mask(kinds, kinds);
+    if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
+    escape_before = escape >> 63;
+    escape_count += Count(escape);
+  }
+  return i;
+}
+
+}  // namespace
+
+extern const Kernel avx512_kernel = {"avx512", Length,     Encode,     EncodePrefix,
+                                     Decode,   DecodeText, CleanPrefix};
+
+}  // namespace Vornak::detail
