@@ -98,6 +98,7 @@ class Pipeline {
     Block block(settings_);
     BlockWork& blocks = *works_[work];
     while (Take(blocks, block)) {
+      if (!Place(blocks, block)) return;
       std::size_t length = 0;
       const bool go_on = blocks.Make(block.data, block.size, block.out.data(), length);
       if (!Put(block, length, go_on, work)) return;
@@ -118,10 +119,10 @@ class Pipeline {
     const bool last = got < settings_.block;
     finished_ = last;
     block.index = next_index_++;
-    const std::size_t left = std::min({blocks.Take(data, size, last), size, settings_.carry});
-    carry_.assign(data + size - left, data + size);
+    const std::size_t shared = std::min({blocks.Take(data, size, last), size, settings_.carry});
+    carry_.assign(data + size - shared, data + size);
     block.data = data;
-    block.size = size - left;
+    block.size = size;
 #if VORNAK_TOOL_THREADS
     // Helpers only once the input is longer than a block; fewer when the
     // system has no more to give.
@@ -135,6 +136,19 @@ class Pipeline {
       }
     }
 #endif
+    return true;
+  }
+
+  // Places a block when its turn comes. False when the pipeline stopped at
+  // it or before it.
+  bool Place(BlockWork& blocks, const Block& block) {
+    Lock lock(place_mutex_);
+    placed_.Wait(lock,
+                 [&] { return next_place_ == block.index || block.index >= stop_before_.load(); });
+    if (block.index >= stop_before_.load()) return false;
+    blocks.Place(block.data, block.size);
+    ++next_place_;
+    placed_.WakeAll();
     return true;
   }
 
@@ -171,6 +185,9 @@ class Pipeline {
       result_ = {outcome, work};
     }
     changed_.WakeAll();
+    // A thread waiting to place a block from stop_before on gives up.
+    Lock place_lock(place_mutex_);
+    placed_.WakeAll();
   }
 
   const PipelineSettings& settings_;
@@ -182,6 +199,11 @@ class Pipeline {
   std::uint64_t next_index_ = 0;
   bool finished_ = false;
   std::string carry_;
+
+  // Placing, in order: guarded by place_mutex_.
+  Mutex place_mutex_;
+  Signal placed_;
+  std::uint64_t next_place_ = 0;
 
   // Writing, in order: guarded by order_mutex_.
   Mutex order_mutex_;

@@ -24,26 +24,32 @@ class Channel {
 };
 
 // What blocks become. A thread keeps one BlockWork and gives it block after
-// block: Take for a block right after it is read (for the blocks in order,
-// one at a time), then Make on that thread, while other threads take and
-// make other blocks.
+// block: Take right after the block is read, for the blocks in order, one at
+// a time; then Place, for the blocks in order too, each after the one
+// before, while later blocks are read; then Make, while other threads take,
+// place and make other blocks.
 class BlockWork {
  public:
   virtual ~BlockWork() = default;
   // The block is the `size` bytes at `data`: what the block before left to
   // it, then what was read. `last`: the input ends with it. Returns how many
-  // bytes at its end go to the next block instead, at most the pipeline's
+  // bytes at its end the next block gets too, at most the pipeline's
   // `carry`.
   virtual std::size_t Take(char* data, std::size_t size, bool last) = 0;
-  // Writes the output of the block taken, `size` bytes at `data` (what Take
-  // kept), into `out`; returns its length in `length`. False when the output
-  // ends with this block (as after a fault).
+  // What must follow the blocks before, such as where the block begins.
+  virtual void Place(const char* data, std::size_t size) {
+    static_cast<void>(data);
+    static_cast<void>(size);
+  }
+  // Writes the output of the block taken, the `size` bytes at `data`, into
+  // `out`; returns its length in `length`. False when the output ends with
+  // this block (as after a fault).
   virtual bool Make(const char* data, std::size_t size, char* out, std::size_t& length) = 0;
 };
 
 struct PipelineSettings {
   std::size_t block = std::size_t{1} << 20;  // bytes read at a time
-  std::size_t carry = 0;   // most bytes that a block leaves to the next
+  std::size_t carry = 0;   // most bytes at a block's end that the next gets too
   std::size_t output = 0;  // most bytes that Make writes for a block
 };
 

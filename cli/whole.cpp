@@ -43,31 +43,51 @@ class EncodeBlocks : public BlockWork {
   bool last_ = false;
 };
 
-// Decoding: each block cut where a unit begins, decoded by a Decoder that
-// starts at that point of the text.
+// Decoding: blocks cut where a unit begins, each decoded by a Decoder that
+// starts at that point of the text. A block's last characters go to the next
+// block as well, and where the block ends among them is found in turn, when
+// the point where it begins is known: they hold a line end that may be the
+// final one, and an escape symbol that may wait for its symbol.
+constexpr std::size_t kShared = 4;
+
+struct DecodeState {
+  std::uint64_t next_block = 0;  // where the next block's bytes begin in the input; Take only
+  Vornak::TextPoint next;        // where the next block's text begins; Place only
+};
+
 class DecodeBlocks : public BlockWork {
  public:
-  DecodeBlocks(Vornak::TextPoint& next, Vornak::Validation validation)
-      : next_(next), validation_(validation) {}
+  DecodeBlocks(DecodeState& state, Vornak::Validation validation)
+      : state_(state), validation_(validation) {}
 
-  std::size_t Take(char* data, std::size_t size, bool last) override {
-    std::size_t end = size;
-    // A line end at the very end is not part of the text; before the end
-    // it may be the final one, so it waits for the next block.
-    if (end > 0 && data[end - 1] == '\n') --end;
-    if (end > 0 && data[end - 1] == '\r') --end;
-    start_ = next_;
+  std::size_t Take(char*, std::size_t size, bool last) override {
+    const std::size_t shared = last ? 0 : std::min(kShared, size);
+    offset_ = state_.next_block;
+    state_.next_block += size - shared;
     last_ = last;
-    if (!last) {
-      next_ = Vornak::FindTextPoint(data, end, end, start_);
-      end = static_cast<std::size_t>(next_.offset - start_.offset);
-    }
-    return size - end;
+    return shared;
   }
 
-  bool Make(const char* data, std::size_t size, char* out, std::size_t& length) override {
+  void Place(const char* data, std::size_t size) override {
+    start_ = state_.next;
+    begin_ = static_cast<std::size_t>(start_.offset - offset_);
+    end_ = size;
+    if (last_) {
+      // A line end at the very end is not part of the text.
+      if (end_ > begin_ && data[end_ - 1] == '\n') --end_;
+      if (end_ > begin_ && data[end_ - 1] == '\r') --end_;
+      return;
+    }
+    // Not past the characters that the next block gets too, less the two of
+    // a final line end: the text ends there or one character before.
+    const std::size_t near = std::max(begin_, size - std::min(size, kShared - 1)) - begin_;
+    state_.next = Vornak::FindTextPoint(data + begin_, size - begin_, near, start_);
+    end_ = static_cast<std::size_t>(state_.next.offset - offset_);
+  }
+
+  bool Make(const char* data, std::size_t, char* out, std::size_t& length) override {
     Vornak::Decoder decoder(validation_, start_);
-    length = decoder.Update(data, size, out);
+    length = decoder.Update(data + begin_, end_ - begin_, out);
     if (last_) length += decoder.Finish(out + length);
     fault_ = decoder.fault();
     return !fault_;
@@ -76,10 +96,13 @@ class DecodeBlocks : public BlockWork {
   const std::optional<Vornak::TextFault>& fault() const { return fault_; }
 
  private:
-  Vornak::TextPoint& next_;  // where the next block begins; Take only
+  DecodeState& state_;
   const Vornak::Validation validation_;
-  Vornak::TextPoint start_;
+  std::uint64_t offset_ = 0;  // of the block's first byte in the input
   bool last_ = false;
+  Vornak::TextPoint start_;
+  std::size_t begin_ = 0;  // the block's own text: [begin_, end_)
+  std::size_t end_ = 0;
   std::optional<Vornak::TextFault> fault_;
 };
 
@@ -90,23 +113,21 @@ WholeResult ProcessWhole(const WholeSettings& settings, Channel& channel) {
   PipelineSettings pipeline;
   pipeline.block = settings.block;
   Vornak::Encoder encoder;
-  Vornak::TextPoint next;
+  DecodeState state;
   std::vector<std::unique_ptr<BlockWork>> works;
   for (unsigned i = 0; i < threads; ++i) {
     if (settings.command == Command::kEncode) {
       works.push_back(std::make_unique<EncodeBlocks>(encoder));
     } else {
       works.push_back(std::make_unique<DecodeBlocks>(
-          next, settings.strict ? Vornak::Validation::kStrict : Vornak::Validation::kLenient));
+          state, settings.strict ? Vornak::Validation::kStrict : Vornak::Validation::kLenient));
     }
   }
   if (settings.command == Command::kEncode) {
     pipeline.output = 2 * settings.block + 1;
   } else {
-    // What a block may leave to the next: an escape symbol that waits for
-    // its symbol, and a line end that may be the final one.
-    pipeline.carry = 3;
-    pipeline.output = settings.block + pipeline.carry;
+    pipeline.carry = kShared;
+    pipeline.output = settings.block + kShared;
   }
   std::vector<BlockWork*> pointers;
   for (const auto& work : works) pointers.push_back(work.get());

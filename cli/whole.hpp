@@ -28,8 +28,10 @@ struct WholeResult {
 // Encodes all of the input as one text, followed by a line end; or decodes
 // it, one final line end (LF or CRLF) ignored. The blocks are worked on by
 // up to `threads` threads, and written in order: the output is what a
-// single Encoder or Decoder gives. When decoding stops at a fault or a
-// read error, everything before it has been written and nothing after it.
+// single Encoder or Decoder gives. When decoding stops at a fault,
+// everything before it has been written and nothing after it; at a read
+// error, the units before it but for the last few characters, which wait for
+// what follows them.
 WholeResult ProcessWhole(const WholeSettings& settings, Channel& channel);
 
 // The tool's --whole: from standard input or --input FILE to standard

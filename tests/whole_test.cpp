@@ -147,9 +147,10 @@ TEST(Whole, StopsAtAReadErrorAfterWhatCameBefore) {
     const WholeResult result =
         ProcessWhole(Settings(Command::kDecode, true, {100, threads}), channel);
     EXPECT_EQ(result.outcome, WholeResult::kReadError);
-    // The units that end before it: an escape symbol at 999 waits for its
-    // symbol.
-    const std::size_t end = Vornak::test::EscapeSlot(scrambled[999]) ? 999 : 1000;
+    // The units before it, but for the last few characters read, which
+    // wait for what follows them (a final line end, or the symbol of an
+    // escape symbol).
+    const std::size_t end = Vornak::detail::UnitStartAtOrBefore(scrambled.data(), 997);
     EXPECT_EQ(channel.output, Vornak::Crypto().Decode(scrambled.substr(0, end)));
   }
 }
