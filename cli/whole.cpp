@@ -44,15 +44,16 @@ class EncodeBlocks : public BlockWork {
 };
 
 // Decoding: blocks cut where a unit begins, each decoded by a Decoder that
-// starts at that point of the text. A block's last characters go to the next
-// block as well, and where the block ends among them is found in turn, when
-// the point where it begins is known: they hold a line end that may be the
-// final one, and an escape symbol that may wait for its symbol.
+// starts at that point of the text. A block's last four characters go to
+// the next block as well, and where the block ends among them is found in
+// turn, once the point where it begins is known: its last two may be the
+// final line end, and FindTextPoint may put the end one character before the
+// place it is asked for.
 constexpr std::size_t kShared = 4;
 
 struct DecodeState {
-  std::uint64_t next_block = 0;  // where the next block's bytes begin in the input; Take only
-  Vornak::TextPoint next;        // where the next block's text begins; Place only
+  std::uint64_t next_block = 0;  // where the next block's bytes begin; Take only
+  Vornak::TextPoint next;        // where its text begins; Place only
 };
 
 class DecodeBlocks : public BlockWork {

@@ -1,5 +1,6 @@
 // Scrambling and unscrambling a text piece by piece, for texts too large to
-// hold in memory at once: feed the pieces in order, take the output of each.
+// hold in memory at once (feed the pieces in order, take the output of
+// each), and on several threads.
 //
 // Both directions give byte for byte what one Crypto::Encode or
 // Crypto::Decode of the whole text gives, however the text is split (pieces
@@ -95,8 +96,8 @@ struct TextPoint {
 // Where to cut a text for decoding it in blocks. The `m` characters at
 // `piece` are a part of the text that begins at `start`, a point where a
 // unit begins (the text's beginning, TextPoint{}, or a point this function
-// gave). Returns the point where a unit begins at piece + near or one
-// character before it, near <= m, with the units up to it counted: so it
+// gave). Returns the point where a unit begins at piece + near (near at most
+// m) or one character before it, with the units up to it counted: so it
 // reads the characters of the piece before it, the cost of a quick scan.
 // Any text may be cut so, malformed ones too.
 TextPoint FindTextPoint(const char* piece, std::size_t m, std::size_t near,
@@ -134,8 +135,8 @@ class Decoder {
   void Stop(std::uint64_t offset, FaultKind kind, char character);
 
   Validation validation_;
-  std::uint64_t characters_ = 0;  // fed in earlier pieces
-  std::uint64_t position_ = 0;    // units decoded so far
+  std::uint64_t characters_ = 0;  // of the text before the next piece
+  std::uint64_t position_ = 0;    // units before it
   // An escape symbol that began a unit at the end of the last piece, and the
   // last character fed before it: a text that ends with the escape symbol
   // takes its low symbol from that one.
