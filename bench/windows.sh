@@ -24,27 +24,41 @@ export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 wineboot -i < /dev/null > /dev/null 2>&1
 
+# Each kernel that this processor runs, forced by VORNAK_KERNEL, and the
+# library's own choice ("best").
+kernels=(scalar)
+grep -qw sse4_1 /proc/cpuinfo && kernels+=(sse41)
+grep -qw avx2 /proc/cpuinfo && kernels+=(avx2)
+grep -qw avx512_vbmi2 /proc/cpuinfo && kernels+=(avx512)
 for ((round = 1; round <= rounds; ++round)); do
-  "$work/timing_host" build/release/module/libvornak.so > "$work/linux.$round"
-  for arch in x86_64 i686; do
-    wine "$work/timing_host_$arch.exe" "$(winepath -w "$PWD/build/mingw-$arch/bin/vornak.dll")" \
-      > "$work/$arch.$round"
+  for kernel in best "${kernels[@]}"; do
+    [ "$kernel" = best ] && forced= || forced=$kernel
+    VORNAK_KERNEL=$forced "$work/timing_host" build/release/module/libvornak.so \
+      > "$work/linux.$kernel.$round"
+    for arch in x86_64 i686; do
+      VORNAK_KERNEL=$forced wine "$work/timing_host_$arch.exe" \
+        "$(winepath -w "$PWD/build/mingw-$arch/bin/vornak.dll")" > "$work/$arch.$kernel.$round"
+    done
   done
 done
 
-python3 - "$work" "$rounds" "$(wine --version)" <<'EOF'
+python3 - "$work" "$rounds" "$(wine --version)" "${kernels[@]}" <<'EOF'
 import statistics
 import sys
 
-work, rounds, wine = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, rounds, wine, kernels = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4:]
 builds = ["linux", "x86_64", "i686"]
-figures = {}
-for build in builds:
-    for round in range(1, rounds + 1):
-        with open(f"{work}/{build}.{round}") as report:
-            for line in report:
-                name, value, unit = line.split()
-                figures.setdefault((name, unit), {}).setdefault(build, []).append(float(value))
+labels = {"linux": "Linux library", "x86_64": "x86_64 DLL", "i686": "i686 DLL"}
+all_figures = {}
+for kernel in ["best"] + kernels:
+    for build in builds:
+        for round in range(1, rounds + 1):
+            with open(f"{work}/{build}.{kernel}.{round}") as report:
+                for line in report:
+                    name, value, unit = line.split()
+                    all_figures.setdefault(kernel, {}).setdefault((name, unit), {}).setdefault(
+                        build, []).append(float(value))
+figures = all_figures["best"]
 rows = [("encode_16", "16-byte encode, ns per call"), ("decode_16", "16-byte decode, ns per call"),
         ("clock", "one calendar-clock read, ns"),
         ("encode_64k", "encode 64 KiB, MB/s"), ("decode_64k", "decode 64 KiB, MB/s"),
@@ -65,4 +79,15 @@ for name, label in rows:
     print(f"| {label} | " + " | ".join(cells) + " | "
           + " | ".join(f"{r:.2f}" for r in ratios) + " |")
 print("Ratios divide the figures as shown: above 1 is faster for MB/s, slower for ns.")
+print()
+print("Each kernel forced with VORNAK_KERNEL (the table above is the library's own choice):")
+print("| figure | build | " + " | ".join(kernels) + " |")
+print("|---|---|" + "---|" * len(kernels))
+for name, label in rows:
+    if name == "clock":
+        continue
+    for build in builds:
+        cells = [f"{statistics.median(all_figures[k][(name, units[name])][build]):.0f}"
+                 for k in kernels]
+        print(f"| {label} | {labels[build]} | " + " | ".join(cells) + " |")
 EOF

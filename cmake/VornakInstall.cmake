@@ -16,7 +16,16 @@ install(DIRECTORY scrambler/include/ module/include/ DESTINATION ${CMAKE_INSTALL
         COMPONENT development)
 install(TARGETS vornak_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 if(NOT WIN32)
-  install(FILES cli/vornak.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  # Compressed, as man finds it and as Debian's policy wants it (-n: no name
+  # or time stamp, the same bytes from every build).
+  find_program(VORNAK_GZIP gzip REQUIRED)
+  set(man_page "${PROJECT_BINARY_DIR}/man/vornak.1")
+  add_custom_command(OUTPUT "${man_page}.gz"
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/cli/vornak.1" "${man_page}"
+    COMMAND ${VORNAK_GZIP} -9nf "${man_page}"
+    DEPENDS cli/vornak.1 VERBATIM)
+  add_custom_target(vornak_man_page ALL DEPENDS "${man_page}.gz")
+  install(FILES "${man_page}.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 endif()
 
 install(EXPORT VornakTargets NAMESPACE Vornak:: DESTINATION ${VORNAK_CMAKE_DIR}
@@ -29,11 +38,25 @@ install(FILES "${PROJECT_BINARY_DIR}/VornakConfig.cmake"
               "${PROJECT_BINARY_DIR}/VornakConfigVersion.cmake"
         DESTINATION ${VORNAK_CMAKE_DIR} COMPONENT development)
 
-# The .pc file finds the prefix from its own place, so that the package can
-# be installed anywhere (cmake --install --prefix).
+# The .pc file names its prefix outright when it is installed where it is
+# to be used: into the prefix the build was configured for, or staged for a
+# package (DESTDIR; cpack makes the .debs so, with prefix /usr). Installed
+# anywhere else (cmake --install --prefix, the tarball, the zips) it finds
+# the prefix from its own place, so that the tree can move.
 file(RELATIVE_PATH VORNAK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VORNAK_PC_TO_PREFIX "${VORNAK_PC_TO_PREFIX}")
-configure_file(cmake/vornak.pc.in "${PROJECT_BINARY_DIR}/vornak.pc" @ONLY)
+set(VORNAK_PC_PREFIX "@VORNAK_PC_PREFIX@")  # put in at install time
+configure_file(cmake/vornak.pc.in "${PROJECT_BINARY_DIR}/vornak.pc.in" @ONLY)
+set(pc_code [[
+  if(NOT "$ENV{DESTDIR}" STREQUAL "" OR CMAKE_INSTALL_PREFIX STREQUAL "@CMAKE_INSTALL_PREFIX@")
+    set(VORNAK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    set(VORNAK_PC_PREFIX "\${pcfiledir}/@VORNAK_PC_TO_PREFIX@")
+  endif()
+  configure_file("@PROJECT_BINARY_DIR@/vornak.pc.in" "@PROJECT_BINARY_DIR@/vornak.pc" @ONLY)
+]])
+string(CONFIGURE "${pc_code}" pc_code @ONLY)
+install(CODE "${pc_code}" COMPONENT development)
 install(FILES "${PROJECT_BINARY_DIR}/vornak.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 

@@ -1,7 +1,8 @@
 # cmake --build --preset NAME --target package makes the release artefacts in
-# the build folder: on Windows one zip of the whole install tree; on Linux
-# Debian packages split as Debian splits a library (runtime named after the
-# SONAME, -dev, the tool), and a .tar.gz of the whole install tree.
+# the build folder: on Windows one zip of the whole install tree, in a folder
+# of its own; on Linux Debian packages split as Debian splits a library
+# (runtime named after the SONAME, -dev, the tool), and a .tar.gz of the
+# whole install tree.
 set(VORNAK_PACKAGE_MAINTAINER
     "Vornak maintainers <maintainers@users.noreply.c-seed-804b9202.example>"
     CACHE STRING "Maintainer named in the Debian packages")
@@ -9,6 +10,7 @@ set(VORNAK_PACKAGE_MAINTAINER
 set(CPACK_PACKAGE_NAME vornak)
 set(CPACK_PACKAGE_VENDOR "Vornak maintainers")
 set(CPACK_PACKAGE_CONTACT "${VORNAK_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 # Per-generator settings, read when cpack runs.
@@ -21,52 +23,102 @@ if(WIN32)
     set(CPACK_PACKAGE_FILE_NAME "vornak-${PROJECT_VERSION}-win64")
   endif()
   set(CPACK_GENERATOR ZIP)
-  # bin\, include\ and lib\ at the top, as Windows packages of libraries have them.
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-else()
-  set(CPACK_PACKAGE_FILE_NAME
-      "vornak-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
-  string(TOLOWER "${CPACK_PACKAGE_FILE_NAME}" CPACK_PACKAGE_FILE_NAME)
-  set(CPACK_GENERATOR DEB TGZ)
+  # Everything in one folder named after the zip, so that unpacking it
+  # spills nothing into the current folder.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  configure_file(LICENSE "${PROJECT_BINARY_DIR}/LICENSE.txt" NEWLINE_STYLE WIN32)
+  install(FILES "${PROJECT_BINARY_DIR}/LICENSE.txt" DESTINATION . COMPONENT runtime)
+  include(CPack)
+  return()
+endif()
 
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # A shlibs file, so that packages built against libvornak1 depend on it.
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
-  set(about "Vornak scrambles short texts into printable ASCII and back, with a key
+set(CPACK_PACKAGE_FILE_NAME
+    "vornak-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+string(TOLOWER "${CPACK_PACKAGE_FILE_NAME}" CPACK_PACKAGE_FILE_NAME)
+set(CPACK_GENERATOR DEB TGZ)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A shlibs file, so that packages built against libvornak1 depend on it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(VORNAK_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+# What cpack cannot put in a package itself is done after it by this script
+# (Multi-Arch, and ldconfig by trigger rather than maintainer scripts).
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/VornakDebFinish.cmake")
+
+# The documents that every package carries in /usr/share/doc/PACKAGE: the
+# licence as a machine-readable copyright file and the Debian changelog,
+# both compressed or not as Debian's policy says.
+set(deb_docs "${PROJECT_BINARY_DIR}/debian")
+# The licence's text after its title and copyright line, as a DEP-5
+# paragraph: each line indented by a space, empty lines as " .".
+file(READ LICENSE licence)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n" "" licence "${licence}")
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " VORNAK_LICENSE_PARAGRAPH " ${licence}")
+configure_file(cmake/debian/copyright.in "${deb_docs}/copyright" @ONLY)
+configure_file(cmake/debian/changelog.in "${deb_docs}/changelog.Debian" @ONLY)
+# gzip -9n: no name or time stamp, so that each architecture's package
+# holds the same bytes (Multi-Arch: same).
+add_custom_command(OUTPUT "${deb_docs}/changelog.Debian.gz"
+  COMMAND ${VORNAK_GZIP} -9nkf "${deb_docs}/changelog.Debian"
+  DEPENDS "${deb_docs}/changelog.Debian" VERBATIM)
+add_custom_target(vornak_deb_docs ALL DEPENDS "${deb_docs}/changelog.Debian.gz")
+
+set(about "Vornak scrambles short texts into printable ASCII and back, with a key
 built into the library. It is obfuscation, not encryption: never use it to
 protect a secret.")
 
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "libvornak${PROJECT_VERSION_MAJOR}")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "text scrambler - shared library
-${about}
-.
-This package holds the shared library, libvornak.so.${PROJECT_VERSION_MAJOR}, with the C functions
-encode and decode.")
+# One Debian package per install component, with every setting of it here:
+# vornak_deb_package(COMPONENT NAME SECTION MULTI_ARCH SYNOPSIS DETAILS
+#                    [DEPENDS ...] [LDCONFIG])
+# MULTI_ARCH is the Multi-Arch field ("same", "foreign", or "no" for none);
+# LDCONFIG for a package with shared libraries in the linker's folders.
+set(CPACK_VORNAK_MULTI_ARCH "")
+function(vornak_deb_package component name section multi_arch synopsis details)
+  cmake_parse_arguments(PARSE_ARGV 6 arg "LDCONFIG" "" "DEPENDS")
+  string(TOUPPER "${component}" upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME "${name}" PARENT_SCOPE)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION "${section}" PARENT_SCOPE)
+  set(CPACK_DEBIAN_${upper}_DESCRIPTION "${synopsis}\n${about}\n.\n${details}" PARENT_SCOPE)
+  if(arg_DEPENDS)
+    list(JOIN arg_DEPENDS ", " depends)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_DEPENDS "${depends}" PARENT_SCOPE)
+  endif()
+  if(arg_LDCONFIG)
+    file(WRITE "${deb_docs}/${name}/triggers" "activate-noawait ldconfig\n")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA "${deb_docs}/${name}/triggers" PARENT_SCOPE)
+  endif()
+  if(NOT multi_arch STREQUAL "no")
+    set(CPACK_VORNAK_MULTI_ARCH ${CPACK_VORNAK_MULTI_ARCH} "${name}=${multi_arch}" PARENT_SCOPE)
+  endif()
+  install(FILES "${deb_docs}/copyright" "${deb_docs}/changelog.Debian.gz"
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+  # What lintian may leave unsaid, each with its reason.
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in"
+                 "${deb_docs}/${name}/lintian-overrides" @ONLY)
+  install(FILES "${deb_docs}/${name}/lintian-overrides" RENAME ${name}
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
+endfunction()
 
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvornak-dev)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-      "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (= ${deb_version})")
-  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "text scrambler - development files
-${about}
-.
-This package holds the C header vornak.h for the shared library, the C++
+vornak_deb_package(runtime "libvornak${PROJECT_VERSION_MAJOR}" libs same
+  "text scrambler - shared library"
+  "This package holds the shared library, libvornak.so.${PROJECT_VERSION_MAJOR}, with the C functions
+encode and decode."
+  LDCONFIG)
+vornak_deb_package(development libvornak-dev libdevel same
+  "text scrambler - development files"
+  "This package holds the C header vornak.h for the shared library, the C++
 class Vornak::Crypto as a static library with its headers, a CMake package
-(find_package(Vornak)) and a pkg-config file (vornak).")
-
-  set(CPACK_DEBIAN_TOOL_PACKAGE_NAME vornak)
-  set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_TOOL_DESCRIPTION "text scrambler - command-line tool
-${about}
-.
-This package holds the vornak tool, which scrambles and restores texts given
+(find_package(Vornak)) and a pkg-config file (vornak)."
+  DEPENDS "libvornak${PROJECT_VERSION_MAJOR} (= ${VORNAK_DEB_VERSION})")
+vornak_deb_package(tool vornak utils no
+  "text scrambler - command-line tool"
+  "This package holds the vornak tool, which scrambles and restores texts given
 as arguments, as lines or as whole binary input, like base64.")
-endif()
 
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset fuzz) and runs each for a bounded time,
 # in parallel; fails if any of them finds a crash, a leak or a broken
-# property. Usage: fuzz/run.sh [SECONDS_PER_TARGET]   (default 60)
+# property. Inputs go up to 300,000 bytes. Usage: fuzz/run.sh [SECONDS_PER_TARGET]
+# (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -14,9 +15,23 @@ pids=()
 targets=(decode round_trip exports validate pieces)
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
+  # Long inputs from the start, so that the long paths (the exports' 16 KiB
+  # stretches, the kernels' staged blocks) are reached within the run: a few
+  # made afresh each time from a fixed seed, of printable characters and of
+  # any bytes.
+  python3 - "$work/$target" <<'PYTHON'
+import random, sys
+rng = random.Random(1)
+printable = bytes(range(0x21, 0x7F))
+for size in (20000, 70000, 290000):
+    with open(f"{sys.argv[1]}/long-{size}", "wb") as f:
+        f.write(bytes(rng.choice(printable) for _ in range(size)))
+    with open(f"{sys.argv[1]}/bytes-{size}", "wb") as f:
+        f.write(bytes(rng.randrange(1, 256) for _ in range(size)))
+PYTHON
   # New inputs go to the scratch folder; the seed corpus stays as it is.
   ./build/fuzz/fuzz/vornak_fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -max_len=4096 -timeout=10 -artifact_prefix="$work/$target-" \
+    -max_len=300000 -timeout=10 -artifact_prefix="$work/$target-" \
     "$work/$target" fuzz/corpus/"$target" > "$work/$target.log" 2>&1 &
   pids+=($!)
 done

@@ -7,11 +7,13 @@ import tempfile
 import time
 import unittest
 
-VORNAK = None  # path of the binary, from the command line
+# The command that runs the binary, from the command line: its path, after
+# an emulator and its arguments for a cross build.
+VORNAK = []
 
 
 def run(*args, stdin=b"", **kwargs):
-    return subprocess.run([VORNAK, *args], input=stdin, capture_output=True, **kwargs)
+    return subprocess.run([*VORNAK, *args], input=stdin, capture_output=True, **kwargs)
 
 
 def lines(data):
@@ -313,7 +315,7 @@ class BadInput(unittest.TestCase):
 
 class OutputFailures(unittest.TestCase):
     def test_closed_standard_output(self):
-        result = subprocess.run([VORNAK, "encode", "hello"], stdout=subprocess.DEVNULL,
+        result = subprocess.run([*VORNAK, "encode", "hello"], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1))
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"vornak: write error: Bad file descriptor", result.stderr)
@@ -321,7 +323,7 @@ class OutputFailures(unittest.TestCase):
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_full_disk(self):
         with open("/dev/full", "wb") as full:
-            result = subprocess.run([VORNAK, "encode", "hello"], stdout=full,
+            result = subprocess.run([*VORNAK, "encode", "hello"], stdout=full,
                                     stderr=subprocess.PIPE)
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"vornak: write error: No space left on device", result.stderr)
@@ -332,7 +334,7 @@ class OutputFailures(unittest.TestCase):
                 reader, writer = os.pipe()
                 os.close(reader)
                 process = subprocess.Popen(
-                    [VORNAK, "encode", "--whole"], stdin=subprocess.PIPE, stdout=writer,
+                    [*VORNAK, "encode", "--whole"], stdin=subprocess.PIPE, stdout=writer,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda s=sigpipe: signal.signal(signal.SIGPIPE, s))
                 os.close(writer)
@@ -342,5 +344,6 @@ class OutputFailures(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    VORNAK = sys.argv.pop(1)
+    VORNAK = sys.argv[1:]
+    del sys.argv[1:]
     unittest.main(verbosity=2)

@@ -1,26 +1,62 @@
 # Each platform decodes what the other encoded, for the same build settings
 # (MODE=decode), and within one second both scramble alike (MODE=same-second).
+# NATIVE and FOREIGN are vornak_crosscheck, which takes the texts one per
+# line in hex; or, with -DWHOLE=PYTHON, the vornak tool, which takes all the
+# texts' bytes as one input (--whole) and is compared byte for byte.
 # Usage: cmake -DMODE=... -DEMULATOR=wine -DFOREIGN=tool.exe -DNATIVE=tool
-#              -DTEXTS=texts.hex -DWORK=dir -P crosscheck.cmake
+#              [-DWHOLE=python3] -DTEXTS=texts.hex -DWORK=dir -P crosscheck.cmake
+# EMULATOR may be a command with arguments, separated by '|'.
 if(NOT EXISTS "${NATIVE}")
   message("SKIPPED: no native ${NATIVE}; build the release preset first")
   return()
 endif()
-file(READ "${TEXTS}" texts)
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+set(input "${TEXTS}")
+set(options "")
+if(WHOLE)
+  get_filename_component(name "${FOREIGN}" NAME_WE)
+  set(WORK "${WORK}/${name}-${MODE}")
+  file(MAKE_DIRECTORY "${WORK}")
+  set(input "${WORK}/texts.bin")
+  execute_process(COMMAND ${WHOLE} -c
+    "import sys; open(sys.argv[2], 'wb').write(b''.join(bytes.fromhex(line) for line in open(sys.argv[1])))"
+    "${TEXTS}" "${input}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "could not write ${input}")
+  endif()
+  set(options --whole)
+endif()
 
 function(run tool mode input output)
-  execute_process(COMMAND ${tool} ${mode} INPUT_FILE "${input}" OUTPUT_FILE "${output}"
+  execute_process(COMMAND ${tool} ${mode} ${options} INPUT_FILE "${input}" OUTPUT_FILE "${output}"
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${tool} ${mode} failed: ${status}")
   endif()
 endfunction()
 
-# A tool's output, with Windows line ends made plain.
-function(read_lines file out_var)
-  file(READ "${file}" content)
-  string(REPLACE "\r\n" "\n" content "${content}")
-  set(${out_var} "${content}" PARENT_SCOPE)
+# Whether two outputs hold the same texts: the tool's, byte for byte;
+# vornak_crosscheck's with Windows line ends made plain.
+function(same_texts first second out_var)
+  if(WHOLE)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first}" "${second}"
+                    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+      set(${out_var} TRUE PARENT_SCOPE)
+    else()
+      set(${out_var} FALSE PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  file(READ "${first}" a)
+  file(READ "${second}" b)
+  string(REPLACE "\r\n" "\n" a "${a}")
+  string(REPLACE "\r\n" "\n" b "${b}")
+  if(a STREQUAL b)
+    set(${out_var} TRUE PARENT_SCOPE)
+  else()
+    set(${out_var} FALSE PARENT_SCOPE)
+  endif()
 endfunction()
 
 if(MODE STREQUAL "decode")
@@ -32,11 +68,11 @@ if(MODE STREQUAL "decode")
       set(encoder "${EMULATOR};${FOREIGN}")
       set(decoder "${NATIVE}")
     endif()
-    run("${encoder}" encode "${TEXTS}" "${WORK}/${direction}.scrambled")
+    run("${encoder}" encode "${input}" "${WORK}/${direction}.scrambled")
     run("${decoder}" decode "${WORK}/${direction}.scrambled" "${WORK}/${direction}.decoded")
-    read_lines("${WORK}/${direction}.decoded" decoded)
-    if(NOT decoded STREQUAL texts)
-      message(FATAL_ERROR "${direction}: decoded texts differ from ${TEXTS}")
+    same_texts("${WORK}/${direction}.decoded" "${input}" same)
+    if(NOT same)
+      message(FATAL_ERROR "${direction}: decoded texts differ from ${input}")
     endif()
     message(STATUS "${direction}: every text came back")
   endforeach()
@@ -48,14 +84,13 @@ endif()
 # one shows whether all three fell in one second; if not, try again, and
 # skip when the emulator is too slow to start for any attempt to fit.
 foreach(attempt RANGE 1 10)
-  run("${NATIVE}" encode "${TEXTS}" "${WORK}/before.scrambled")
-  run("${EMULATOR};${FOREIGN}" encode "${TEXTS}" "${WORK}/foreign.scrambled")
-  run("${NATIVE}" encode "${TEXTS}" "${WORK}/after.scrambled")
-  read_lines("${WORK}/before.scrambled" before)
-  read_lines("${WORK}/after.scrambled" after)
-  if(before STREQUAL after)
-    read_lines("${WORK}/foreign.scrambled" foreign)
-    if(NOT foreign STREQUAL before)
+  run("${NATIVE}" encode "${input}" "${WORK}/before.scrambled")
+  run("${EMULATOR};${FOREIGN}" encode "${input}" "${WORK}/foreign.scrambled")
+  run("${NATIVE}" encode "${input}" "${WORK}/after.scrambled")
+  same_texts("${WORK}/before.scrambled" "${WORK}/after.scrambled" one_second)
+  if(one_second)
+    same_texts("${WORK}/before.scrambled" "${WORK}/foreign.scrambled" same)
+    if(NOT same)
       message(FATAL_ERROR "within one second the two platforms scrambled differently")
     endif()
     message(STATUS "within one second both platforms scrambled alike")

@@ -288,6 +288,9 @@ TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
 #ifdef VORNAK_UNDER_SANITIZER
   GTEST_SKIP() << "sanitizers reserve address space of their own";
 #endif
+#ifdef VORNAK_TESTS_EMULATED
+  GTEST_SKIP() << "qemu-user keeps RLIMIT_AS to itself: the program it runs is not capped";
+#endif
   const std::size_t n = 64 << 20;
   std::vector<char> buffer(2 * n + 1, 'v');
   buffer[n] = '\0';

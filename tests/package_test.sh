@@ -11,7 +11,7 @@ prefix=$work/prefix
 rm -rf "$work"
 cmake --install "$build" --prefix "$prefix" > /dev/null
 libdir=$(dirname "$(find "$prefix" -name 'libvornak.so' | head -n 1)")
-for file in bin/vornak share/man/man1/vornak.1 include/vornak.h include/vornak/crypto.hpp; do
+for file in bin/vornak share/man/man1/vornak.1.gz include/vornak.h include/vornak/crypto.hpp; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 [ -e "$libdir/libvornak.so.1" ] || { echo "no SONAME link libvornak.so.1"; exit 1; }

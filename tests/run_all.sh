@@ -2,17 +2,20 @@
 # Builds and runs every test suite:
 #   - the native suite (release), and both Windows DLLs in the Windows loader
 #     under Wine, each also decoding what the Linux build encoded;
+#   - cross builds for aarch64 and s390x (big-endian) Linux, their suites run
+#     under qemu-user, each also decoding what the x86_64 build encoded;
 #   - the whole suite under ASan+UBSan, the threaded tests under TSan;
 #   - each fuzz target for FUZZ_SECONDS (default 60);
 #   - valgrind memcheck on the host test, the cipher tests and the tool;
 #   - a short run of the benchmarks, to keep them working;
 #   - the release packages: both Windows zips used by MSVC-style and MinGW
 #     hosts under Wine, a Windows build without llvm-dlltool, and the Debian
-#     packages and tarball, unpacked (.ci/run also installs the packages).
+#     packages and tarball, checked by lintian and unpacked (.ci/run also
+#     installs the packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for preset in release mingw-i686 mingw-x86_64 asan tsan; do
+for preset in release mingw-i686 mingw-x86_64 aarch64-linux-gnu s390x-linux-gnu asan tsan; do
   echo "== $preset"
   cmake --workflow --preset "$preset"
 done

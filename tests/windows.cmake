@@ -23,20 +23,9 @@ add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
 # Every vector kernel against the scalar form, in the Windows build's own
-# code and instruction mix (32-bit arithmetic and stack included). Debian
-# packages GoogleTest for Linux only, but ships its sources: built here,
-# for this toolchain, and only for this test.
-set(VORNAK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
-    "GoogleTest's sources, built with the cross compiler for the Windows suites")
-if(NOT EXISTS "${VORNAK_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
-  message(FATAL_ERROR "No GoogleTest sources at VORNAK_GOOGLETEST_SOURCE_DIR "
-                      "(${VORNAK_GOOGLETEST_SOURCE_DIR}); on Debian: apt-get install libgtest-dev")
-endif()
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory("${VORNAK_GOOGLETEST_SOURCE_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/googletest"
-                 EXCLUDE_FROM_ALL)
+# code and instruction mix (32-bit arithmetic and stack included).
+include(googletest.cmake)
+
 # The win32 thread model has no std::mutex, which GoogleTest's Notification
 # takes; ours stands in for it.
 target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
@@ -84,22 +73,9 @@ target_link_libraries(vornak_windows_generator_test PRIVATE vornak_scrambler_int
 add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_test)
 
 # Linux and Windows builds made with the same settings read each other's
-# texts. The native side comes from the release preset's build.
-set(VORNAK_NATIVE_CROSSCHECK "${PROJECT_SOURCE_DIR}/build/release/tests/vornak_crosscheck"
-    CACHE FILEPATH "The Linux build's vornak_crosscheck, for the cross-platform check")
-foreach(mode IN ITEMS decode same-second)
-  if(mode STREQUAL "decode")
-    set(name CrossPlatform.EachDecodesTheOther)
-  else()
-    set(name CrossPlatform.SameSecondAlike)
-  endif()
-  add_test(NAME ${name}
-           COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}
-                   -DFOREIGN=$<TARGET_FILE:vornak_crosscheck> -DNATIVE=${VORNAK_NATIVE_CROSSCHECK}
-                   -DTEXTS=${CMAKE_CURRENT_SOURCE_DIR}/crosscheck_texts.hex
-                   -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/crosscheck.cmake)
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED")
-endforeach()
+# texts.
+vornak_crosscheck_tests(CrossPlatform vornak_crosscheck
+                        ${VORNAK_NATIVE_BUILD}/tests/vornak_crosscheck)
 
 # The Windows tool passes a large file through --whole and back.
 add_test(NAME Tool.WholeRoundTrips64MiB
@@ -110,12 +86,10 @@ add_test(NAME Tool.WholeRoundTrips64MiB
 # The tool's arguments as typed: UTF-8 everywhere, or the ANSI code page's
 # bytes with --ansi; the Linux tool reads what it wrote.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(VORNAK_NATIVE_TOOL "${PROJECT_SOURCE_DIR}/build/release/cli/vornak"
-    CACHE FILEPATH "The Linux build's vornak, which decodes what the Windows tool encoded")
 add_test(NAME Tool.ArgumentsAsTyped
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_arguments.py
-                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli> ${VORNAK_NATIVE_TOOL}
-                 ${CMAKE_CURRENT_BINARY_DIR})
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli>
+                 ${VORNAK_NATIVE_BUILD}/cli/vornak ${CMAKE_CURRENT_BINARY_DIR})
 set_tests_properties(Tool.ArgumentsAsTyped PROPERTIES
   PASS_REGULAR_EXPRESSION "all argument checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
 
@@ -127,9 +101,19 @@ set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWi
 # Wine's debugger has run): the suites pass only on their own last word.
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread PROPERTIES
   PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed")
+# Kernels the processor lacks report themselves skipped; where the machine
+# that builds and runs the suite has every kernel's instructions, the
+# suite must run them all under Wine, AVX-512 included.
+set(kernel_test_failures "\\[  FAILED  \\]")
+if(EXISTS /proc/cpuinfo)
+  file(READ /proc/cpuinfo cpuinfo)
+  if(cpuinfo MATCHES "avx512_vbmi2")
+    list(APPEND kernel_test_failures "\\[  SKIPPED \\]")
+  endif()
+endif()
 set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
   PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests"
-  FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+  FAIL_REGULAR_EXPRESSION "${kernel_test_failures}")
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}

@@ -73,6 +73,14 @@ struct WordLanes {
   VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
     std::uintptr_t word;
     std::memcpy(&word, block, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    // The first byte in memory lowest, as on little-endian machines: the
+    // borrow below runs toward later bytes only, and the lowest set bit
+    // marks the first NUL.
+    word = sizeof word == 8 ? static_cast<std::uintptr_t>(__builtin_bswap64(word))
+                            : static_cast<std::uintptr_t>(__builtin_bswap32(
+                                  static_cast<std::uint32_t>(word)));
+#endif
     // The skipped bytes made nonzero first: a 0 among them would otherwise
     // borrow from the byte after it.
     word |= (std::uintptr_t{1} << (8 * skip)) - 1;

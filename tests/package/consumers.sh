@@ -12,10 +12,13 @@ mkdir -p "$work"
 
 cmake_args=()
 cc_args=()
+pc_args=()
 if [ -n "$prefix" ]; then
   libdir=$(dirname "$(find "$prefix" -name 'libvornak.so' | head -n 1)")
   cmake_args=(-DCMAKE_PREFIX_PATH="$prefix")
   export PKG_CONFIG_PATH=$libdir/pkgconfig
+  # A package's .pc names /usr; pkg-config moves it, as for any unpacked tree.
+  pc_args=(--define-variable=prefix="$prefix")
   cc_args=(-Wl,-rpath,"$libdir")
 fi
 
@@ -26,6 +29,6 @@ cmake --build "$work/consumer" > /dev/null
 
 echo "-- pkg-config vornak"
 # shellcheck disable=SC2046
-cc -o "$work/consumer-c" "$consumer/consumer.c" $(pkg-config --cflags --libs vornak) \
+cc -o "$work/consumer-c" "$consumer/consumer.c" $(pkg-config "${pc_args[@]}" --cflags --libs vornak) \
    "${cc_args[@]}"
 "$work/consumer-c"

@@ -29,7 +29,16 @@ echo "-- vornak from the PATH"
 [ "$(command -v vornak)" = /usr/bin/vornak ] || { echo "vornak is not /usr/bin/vornak"; exit 1; }
 [ "$(vornak decode "$(vornak encode 'installed by apt')")" = 'installed by apt' ] ||
   { echo "the installed tool does not round-trip"; exit 1; }
-[ -f /usr/share/man/man1/vornak.1 ] || { echo "no man page"; exit 1; }
-ldconfig -p | grep 'libvornak.so.1 ' > /dev/null || { echo "libvornak.so.1 is not in the linker's cache"; exit 1; }
+[ -f /usr/share/man/man1/vornak.1.gz ] || { echo "no man page"; exit 1; }
+
+echo "-- the library in the multiarch folder, known to the loader by trigger"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+[ -f "/usr/lib/$multiarch/libvornak.so.1" ] || { echo "no /usr/lib/$multiarch/libvornak.so.1"; exit 1; }
+# With /usr merged, the cache may name it by /lib.
+ldconfig -p | grep -E "libvornak\.so\.1 .* => (/usr)?/lib/$multiarch/libvornak\.so\.1\$" > /dev/null ||
+  { echo "libvornak.so.1 is not in the linker's cache"; exit 1; }
+flags=$(pkg-config --cflags --libs vornak)
+echo "pkg-config --cflags --libs vornak: $flags"
+[[ $flags != *..* ]] || { echo "pkg-config gives paths with ..: $flags"; exit 1; }
 
 bash "$here/consumers.sh" "$work"

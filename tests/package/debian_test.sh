@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian packages and the tarball of a Linux build without
-# installing them: each package holds its share of the install tree and
-# declares what apt needs; unpacked together they run the tool and serve the
-# consumer projects; the tarball holds the same tree.
+# installing them: lintian finds nothing to report; each package holds its
+# share of the install tree, in the multiarch folder, and declares what apt
+# needs; unpacked together they run the tool and serve the consumer
+# projects; the tarball holds the same tree.
 # Usage: debian_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -10,6 +11,7 @@ work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 version=1.0.0
 arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 rm -rf "$work"
 mkdir -p "$work/root"
 
@@ -25,15 +27,28 @@ tool=$build/vornak_${version}-1_${arch}.deb
 tarball=$build/vornak-${version}-linux-$(uname -m).tar.gz
 for f in "$runtime" "$dev" "$tool" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
 
+echo "-- lintian"
+# Errors and warnings fail; the packages' own overrides each say why.
+lintian --fail-on error,warning "$runtime" "$dev" "$tool" ||
+  fail "lintian reports errors or warnings (above)"
+
 echo "-- control fields"
 for deb in "$runtime" "$dev" "$tool"; do
   for name in Package Version Architecture Maintainer Section Description Depends; do
     [ -n "$(field "$deb" "$name")" ] || fail "$(basename "$deb") has no $name field"
   done
   [ "$(field "$deb" Version)" = "$version-1" ] || fail "$(basename "$deb"): wrong version"
+  # No maintainer scripts: ldconfig runs by trigger.
+  for script in preinst postinst prerm postrm; do
+    ! dpkg-deb --ctrl-tarfile "$deb" | tar t | grep -qx "./$script" ||
+      fail "$(basename "$deb") has a $script script"
+  done
 done
 [ "$(field "$runtime" Section)" = libs ] || fail "libvornak1: section is not libs"
 [ "$(field "$dev" Section)" = libdevel ] || fail "libvornak-dev: section is not libdevel"
+for deb in "$runtime" "$dev"; do
+  [ "$(field "$deb" Multi-Arch)" = same ] || fail "$(basename "$deb"): not Multi-Arch: same"
+done
 # Computed from the binaries: both link the C and C++ runtimes.
 for deb in "$runtime" "$tool"; do
   depends=$(field "$deb" Depends)
@@ -44,26 +59,40 @@ done
   fail "libvornak-dev must depend on exactly its libvornak1"
 [ "$(dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./shlibs)" = "libvornak 1 libvornak1 (>= $version-1)" ] ||
   fail "libvornak1: no shlibs entry for libvornak.so.1"
+[ "$(dpkg-deb --ctrl-tarfile "$runtime" | tar xO ./triggers)" = "activate-noawait ldconfig" ] ||
+  fail "libvornak1: no ldconfig trigger"
 
 echo "-- file lists"
-expect() {  # expect PACKAGE.deb FILE...: exactly these files and links.
+expect() {  # expect PACKAGE.deb FILE...: exactly these files and links, and the documents.
   local deb=$1; shift
-  diff <(printf '%s\n' "$@" | sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
+  local package
+  package=$(field "$deb" Package)
+  diff <(printf '%s\n' "$@" "/usr/share/doc/$package/copyright" \
+           "/usr/share/doc/$package/changelog.Debian.gz" "/usr/share/lintian/overrides/$package" |
+         sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
 }
-expect "$runtime" /usr/lib/libvornak.so.1 /usr/lib/libvornak.so.1.0.0
+lib=/usr/lib/$multiarch
+expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.1.0.0"
 expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/piecewise.hpp \
   /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
-  /usr/lib/libvornak.so /usr/lib/libvornak_scrambler.a /usr/lib/pkgconfig/vornak.pc \
-  /usr/lib/cmake/Vornak/VornakConfig.cmake /usr/lib/cmake/Vornak/VornakConfigVersion.cmake \
-  /usr/lib/cmake/Vornak/VornakTargets.cmake /usr/lib/cmake/Vornak/VornakTargets-release.cmake
-expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1
+  "$lib/libvornak.so" "$lib/libvornak_scrambler.a" "$lib/pkgconfig/vornak.pc" \
+  "$lib/cmake/Vornak/VornakConfig.cmake" "$lib/cmake/Vornak/VornakConfigVersion.cmake" \
+  "$lib/cmake/Vornak/VornakTargets.cmake" "$lib/cmake/Vornak/VornakTargets-release.cmake"
+expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1.gz
 diff <(cat <(files "$runtime") <(files "$dev") <(files "$tool") | sed 's,^/usr/,,' | sort) \
      <(tar tzf "$tarball" | grep -v '/$' | sed 's,^[^/]*/,,' | sort) ||
   fail "the tarball's tree differs from the packages'"
 
 echo "-- unpacked together"
 for deb in "$runtime" "$dev" "$tool"; do dpkg-deb -x "$deb" "$work/root"; done
+for package in libvornak1 libvornak-dev vornak; do
+  grep -q '^License: Expat' "$work/root/usr/share/doc/$package/copyright" &&
+    grep -q 'MIT licence' "$work/root/usr/share/doc/$package/copyright" ||
+    fail "$package: the copyright file does not name the MIT licence"
+done
+grep -qx 'prefix=/usr' "$work/root$lib/pkgconfig/vornak.pc" || fail "vornak.pc: prefix is not /usr"
+gzip -t "$work/root/usr/share/man/man1/vornak.1.gz" || fail "the man page is not gzipped"
 scrambled=$("$work/root/usr/bin/vornak" encode "from the package")
 [ "$("$work/root/usr/bin/vornak" decode "$scrambled")" = "from the package" ] ||
   fail "the packaged tool does not round-trip"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks a Windows zip as its users meet it: unpacks it, links a host made
+# Checks a Windows zip as its users meet it: unpacks it (one folder, with
+# the licence and a README), links a host made
 # with an MSVC-style toolchain (clang in MSVC mode, lld-link, 32-bit with
 # /safeseh) against lib/vornak.lib, a MinGW host against lib/libvornak.dll.a
 # and the consumer project through the zip's CMake package, and runs them and
@@ -20,13 +21,19 @@ case $arch in
 esac
 
 rm -rf "$work"
-mkdir -p "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$zip")
+mkdir -p "$work/zip"
+# Everything lies in one folder named after the zip.
+folder=$(basename "$zip" .zip)
+outside=$(unzip -Z1 "$zip" | grep -v "^$folder/" || true)
+[ -z "$outside" ] || { echo "$zip has entries outside $folder/:"; echo "$outside"; exit 1; }
+(cd "$work/zip" && cmake -E tar xf "$zip")
+mv "$work/zip/$folder" "$work/unpacked"
 cd "$work"
 for file in bin/vornak.dll bin/vornak.exe include/vornak.h lib/vornak.lib lib/libvornak.dll.a \
-            lib/vornak.def README.txt; do
-  [ -f "unpacked/$file" ] || { echo "$zip lacks $file"; exit 1; }
+            lib/vornak.def README.txt LICENSE.txt; do
+  [ -f "unpacked/$file" ] || { echo "$zip lacks $folder/$file"; exit 1; }
 done
+grep -q 'MIT License' unpacked/LICENSE.txt || { echo "LICENSE.txt is not the MIT licence"; exit 1; }
 grep -q 'vornak.lib .*Visual Studio' unpacked/README.txt ||
   { echo "README.txt does not describe vornak.lib"; exit 1; }
 # Stripping for the package kept the export table, imports and version resource.

@@ -18,8 +18,6 @@
 namespace Vornak::detail {
 namespace {
 
-#define VORNAK_INLINE inline __attribute__((always_inline))
-
 constexpr std::size_t kBlock = 64;
 
 // The lowest n bits (n at most 64).
@@ -312,10 +310,20 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
   return static_cast<std::size_t>(end - out);
 }
 
-// Which of the 64 bytes at the aligned `block` are 0, as bits.
-VORNAK_NO_SANITIZE_ADDRESS VORNAK_INLINE std::uint64_t ZeroBytes(const char* block) {
+// Which of the 64 bytes at the aligned `block` are 0, as bits; and whether
+// any of the 256 at `blocks` is. Not forced inline: the compiler keeps a
+// function that AddressSanitizer leaves alone out of those it checks.
+VORNAK_NO_SANITIZE_ADDRESS inline std::uint64_t ZeroBytes(const char* block) {
   const __m512i bytes = _mm512_load_si512(block);
   return _mm512_testn_epi8_mask(bytes, bytes);
+}
+
+VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
+  const __m512i lowest = _mm512_min_epu8(
+      _mm512_min_epu8(_mm512_load_si512(blocks), _mm512_load_si512(blocks + kBlock)),
+      _mm512_min_epu8(_mm512_load_si512(blocks + 2 * kBlock),
+                      _mm512_load_si512(blocks + 3 * kBlock)));
+  return _mm512_testn_epi8_mask(lowest, lowest) != 0;
 }
 
 struct Avx512Lanes {
@@ -342,14 +350,7 @@ class NulScan {
   VORNAK_INLINE bool ClearTo(const char* end) {
     // Four loads a step while they stay short of `end`: each costs less
     // than a step of the loop.
-    while (nul_ == 0 && clear_ + 4 * kBlock <= end) {
-      const __m512i lowest = _mm512_min_epu8(
-          _mm512_min_epu8(_mm512_load_si512(clear_), _mm512_load_si512(clear_ + kBlock)),
-          _mm512_min_epu8(_mm512_load_si512(clear_ + 2 * kBlock),
-                          _mm512_load_si512(clear_ + 3 * kBlock)));
-      if (_mm512_testn_epi8_mask(lowest, lowest) != 0) break;
-      clear_ += 4 * kBlock;
-    }
+    while (nul_ == 0 && clear_ + 4 * kBlock <= end && !AnyZeroIn4(clear_)) clear_ += 4 * kBlock;
     while (nul_ == 0 && clear_ < end) {
       nul_ = ZeroBytes(clear_);
       if (nul_ == 0) clear_ += kBlock;
@@ -399,9 +400,34 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // from block to block, and compiled from C++ here part of the work goes to
 // mask registers: each trip between the two kinds adds a few cycles to that
 // chain, block after block.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// 32-bit builds: 32 characters at a time, in 32-bit registers.
+VORNAK_INLINE std::uint32_t RunLowSymbolsHalf(std::uint32_t escapes, std::uint32_t& carry) {
+  std::uint32_t alone, follows, low;
+  asm("andn %[escapes], %[carry], %[alone]\n\t"
+      "lea (%[carry],%[alone],2), %[follows]\n\t"
+      "andn %[alone], %[follows], %[low]\n\t"
+      "and $0xAAAAAAAA, %[low]\n\t"
+      "add %[alone], %[low]\n\t"
+      "setc %b[carry]\n\t"
+      "movzbl %b[carry], %[carry]\n\t"
+      "add %[low], %[low]\n\t"
+      "xor $0x55555555, %[low]\n\t"
+      "and %[follows], %[low]"
+      : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
+      : [escapes] "r"(escapes)
+      : "cc");
+  return low;
+}
+#endif
+
 VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  return LowSymbols(escapes, carry);
+  auto half_carry = static_cast<std::uint32_t>(carry);
+  const std::uint32_t low = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes), half_carry);
+  const std::uint32_t high = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
+  carry = half_carry;
+  return static_cast<std::uint64_t>(high) << 32 | low;
 #else
   std::uint64_t alone, follows, low;
   asm("andn %[escapes], %[carry], %[alone]\n\t"     // alone = escapes & ~carry

@@ -8,6 +8,12 @@
 #include "generator.hpp"
 #include "tables.hpp"
 
+// The kernels' small steps are forced inline, so that their vectors stay in
+// registers.
+#ifndef VORNAK_INLINE
+#  define VORNAK_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace Vornak::detail {
 
 // symbol_alphabet as runs of consecutive characters (values 0..25, 26..51,
