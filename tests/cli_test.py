@@ -134,7 +134,7 @@ class Whole(unittest.TestCase):
             os.close(other)
         in_read, in_write = os.pipe()
         out_read, out_write = os.pipe()
-        process = subprocess.Popen([VORNAK, "encode", "--whole"], stdin=in_read,
+        process = subprocess.Popen([*VORNAK, "encode", "--whole"], stdin=in_read,
                                    stdout=out_write)
         os.close(in_read)
         os.close(out_write)
