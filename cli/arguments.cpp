@@ -1,7 +1,11 @@
 #include "arguments.hpp"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "tool.hpp"
 #include "vornak/crypto.hpp"
@@ -23,9 +27,11 @@ or CRLF, is not part of it).
       --whole        take all of standard input (or FILE) as one text, any
                      bytes included; encode writes the result and a line end,
                      decode ignores one final line end and writes raw bytes
-      --input FILE   read FILE instead of standard input
+      --input=FILE   read FILE instead of standard input (no TEXT then)
       --lenient      decode any text as the library does, instead of refusing
                      texts that encode could not have produced
+      --ansi         on Windows, take each TEXT in the ANSI code page, as an
+                     ANSI program hands it to the library, instead of UTF-8
   -T, --threads=N    with --whole, work on N threads (0: one per processor;
                      by default one per processor, up to 4); the output is
                      the same for every N
@@ -40,8 +46,8 @@ writing failed, 2 for a usage error.
 )";
 
 [[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, message.c_str(),
-               kProgram);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
   std::exit(kUsage);
 }
 
@@ -55,61 +61,92 @@ unsigned ParseThreads(const std::string& value) {
   return static_cast<unsigned>(std::stoul(value));
 }
 
+enum LongOnly { kWhole = 256, kInput, kLenient, kAnsi, kVersion };
+
+constexpr option kOptions[] = {
+    {"whole", no_argument, nullptr, kWhole},
+    {"input", required_argument, nullptr, kInput},
+    {"lenient", no_argument, nullptr, kLenient},
+    {"ansi", no_argument, nullptr, kAnsi},
+    {"threads", required_argument, nullptr, 'T'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
 }  // namespace
 
-Options Parse(int argc, char** argv) {
+Options Parse(CommandLine& command_line) {
   Options options;
-  bool have_command = false;
-  bool options_done = false;
-  // The value of an option that takes one: attached after `=` (or directly,
-  // for a short option), or the next argument.
-  const auto value = [&](int& i, const std::string& arg, std::size_t name_length) {
-    if (arg.size() > name_length) return arg.substr(name_length + (arg[name_length] == '='));
-    if (i + 1 == argc) UsageError("option '" + arg + "' needs a value");
-    return std::string(argv[++i]);
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        options_done = true;
-      } else if (arg == "-h" || arg == "--help") {
+  const int argc = command_line.argc();
+  char** argv = command_line.argv();
+  // getopt's messages name the program as ours do. (MinGW-w64's takes the
+  // name from the C runtime's own argv, whose words are BSD's.)
+  std::string program = kProgram;
+  char* const name = argv[0];
+  argv[0] = program.data();
+#ifdef _WIN32
+  char* const runtime_name = __argv != nullptr ? __argv[0] : nullptr;
+  if (__argv != nullptr) __argv[0] = program.data();
+#endif
+  for (int option; (option = getopt_long(argc, argv, "hT:", kOptions, nullptr)) != -1;) {
+    switch (option) {
+      case 'h':
         std::fputs(kUsageText, stdout);
         Output().Finish();
         std::exit(kFine);
-      } else if (arg == "--version") {
+      case kVersion:
         std::printf("%s %s\nkernel: %s\n", kProgram, VORNAK_VERSION, Vornak::KernelName());
         Output().Finish();
         std::exit(kFine);
-      } else if (arg == "--whole") {
+      case kWhole:
         options.whole = true;
-      } else if (arg == "--lenient") {
+        break;
+      case kLenient:
         options.lenient = true;
-      } else if (arg == "--input" || arg.rfind("--input=", 0) == 0) {
-        if (arg == "--input" && i + 1 == argc) UsageError("option '--input' needs a FILE");
-        options.input = value(i, arg, 7);
-      } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
-        options.threads = ParseThreads(value(i, arg, 9));
-      } else if (arg.rfind("-T", 0) == 0) {
-        options.threads = ParseThreads(value(i, arg, 2));
-      } else {
-        UsageError("unrecognized option '" + arg + "'");
-      }
-    } else if (!have_command) {
-      if (arg == "encode") {
-        options.command = Command::kEncode;
-      } else if (arg == "decode") {
-        options.command = Command::kDecode;
-      } else {
-        UsageError("unknown command '" + arg + "' (expected encode or decode)");
-      }
-      have_command = true;
-    } else {
-      options.texts.push_back(arg);
+        break;
+      case kAnsi:
+        options.ansi = true;
+        break;
+      case kInput:
+        if (*optarg == '\0') UsageError("option '--input' needs a file name, not an empty one");
+        options.input = optarg;
+        break;
+      case 'T':
+        options.threads = ParseThreads(optarg);
+        break;
+      default:  // getopt_long said what is wrong
+        UsageError("");
     }
   }
-  if (!have_command) UsageError("missing command (encode or decode)");
+  argv[0] = name;
+#ifdef _WIN32
+  if (__argv != nullptr) __argv[0] = runtime_name;
+#endif
+  if (optind == argc) UsageError("missing command (encode or decode)");
+  const std::string command = argv[optind];
+  if (command == "encode") {
+    options.command = Command::kEncode;
+  } else if (command == "decode") {
+    options.command = Command::kDecode;
+  } else {
+    UsageError("unknown command '" + command + "' (expected encode or decode)");
+  }
+  for (int i = optind + 1; i < argc; ++i) {
+    TextArgument text;
+    if (std::string(argv[i]) == "-") {
+      text.standard_input = true;
+    } else if (options.ansi) {
+      command_line.AnsiBytes(argv[i], text.bytes, text.problem);
+    } else {
+      text.bytes = argv[i];
+    }
+    options.texts.push_back(std::move(text));
+  }
   if (options.whole && !options.texts.empty()) UsageError("--whole takes no TEXT arguments");
+  if (options.input && !options.texts.empty()) {
+    UsageError("--input takes no TEXT arguments: give FILE or the texts, not both");
+  }
   return options;
 }
 

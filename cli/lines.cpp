@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_channel.hpp"
 #include "tool.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/validate.hpp"
@@ -70,23 +71,28 @@ class Lines {
   }
 
   int Run() {
-    std::FILE* in = stdin;
-    const std::string name = options_.input.value_or("");
-    if (options_.input) {
-      in = std::fopen(options_.input->c_str(), "rb");
-      if (in == nullptr) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, name.c_str(), std::strerror(errno));
-        return kBadData;
-      }
+    const std::string input = options_.input.value_or("-");
+    std::FILE* in = OpenInputStdio(input);
+    if (in == nullptr) {
+      std::fprintf(stderr, "%s: %s: %s\n", kProgram, input.c_str(), std::strerror(errno));
+      return kBadData;
     }
+    // Messages name a file; standard input goes without a name.
+    const std::string name = input == "-" ? "" : input;
     if (options_.texts.empty()) {
       ProcessLines(in, name);
     } else {
       for (std::size_t i = 0; i < options_.texts.size(); ++i) {
-        if (options_.texts[i] == "-") {
+        const TextArgument& text = options_.texts[i];
+        const std::string where = "argument " + std::to_string(i + 1);
+        if (text.standard_input) {
           ProcessLines(in, name);
+        } else if (!text.problem.empty()) {
+          // That argument is left out; the others still go.
+          std::fprintf(stderr, "%s: %s: %s\n", kProgram, where.c_str(), text.problem.c_str());
+          status_ = kBadData;
         } else {
-          Process(options_.texts[i], "argument " + std::to_string(i + 1));
+          Process(text.bytes, where);
         }
       }
     }

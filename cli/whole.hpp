@@ -1,29 +1,17 @@
-// --whole: all of the input is one text, streamed through in blocks, so that
+// --whole: all of the input is one text, passed through in blocks, so that
 // memory stays bounded whatever the size of the input.
 #ifndef VORNAK_CLI_WHOLE_HPP
 #define VORNAK_CLI_WHOLE_HPP
 
 #include <cstddef>
-#include <cstdint>
 
 #include "arguments.hpp"
-#include "vornak/stream.hpp"
+#include "pipeline.hpp"
+#include "vornak/piecewise.hpp"
 
 namespace vornak_cli {
 
-// Where a stream reads and writes. Reads come one at a time and in order, and
-// so do writes, but not always from the same thread.
-class Channel {
- public:
-  virtual ~Channel() = default;
-  // Fills up to `size` bytes at `data`, fewer only at the end of the input;
-  // `got` says how many. False on a read error.
-  virtual bool Read(char* data, std::size_t size, std::size_t& got) = 0;
-  // False on a write error.
-  virtual bool Write(const char* data, std::size_t size) = 0;
-};
-
-struct StreamSettings {
+struct WholeSettings {
   Command command = Command::kEncode;
   bool strict = true;
   unsigned threads = 1;  // 0: one per processor
@@ -32,7 +20,7 @@ struct StreamSettings {
   std::size_t block = std::size_t{1} << 20;
 };
 
-struct StreamResult {
+struct WholeResult {
   enum Outcome { kDone, kFault, kReadError, kWriteError } outcome = kDone;
   Vornak::TextFault fault{};  // for kFault
 };
@@ -40,9 +28,11 @@ struct StreamResult {
 // Encodes all of the input as one text, followed by a line end; or decodes
 // it, one final line end (LF or CRLF) ignored. The blocks are worked on by
 // up to `threads` threads, and written in order: the output is what a
-// single Encoder or Decoder gives. When decoding stops at a fault or a
-// read error, everything before it has been written and nothing after it.
-StreamResult Stream(const StreamSettings& settings, Channel& channel);
+// single Encoder or Decoder gives. When decoding stops at a fault,
+// everything before it has been written and nothing after it; at a read
+// error, the units before it but for the last few characters, which wait for
+// what follows them.
+WholeResult ProcessWhole(const WholeSettings& settings, Channel& channel);
 
 // The tool's --whole: from standard input or --input FILE to standard
 // output, messages on standard error. Returns the exit status.

@@ -121,6 +121,32 @@ class Whole(unittest.TestCase):
             with self.subTest(threads=threads):
                 self.assertEqual(run("decode", "--whole", threads, stdin=outputs[0]).stdout, text)
 
+    @unittest.skipUnless(hasattr(__import__("fcntl"), "F_GETPIPE_SZ"), "needs Linux pipes")
+    def test_pipes_raised_to_one_mebibyte(self):
+        import fcntl
+        probe, other = os.pipe()
+        try:
+            fcntl.fcntl(probe, fcntl.F_SETPIPE_SZ, 1 << 20)
+        except OSError:
+            self.skipTest("this system keeps pipes small")
+        finally:
+            os.close(probe)
+            os.close(other)
+        in_read, in_write = os.pipe()
+        out_read, out_write = os.pipe()
+        process = subprocess.Popen([*VORNAK, "encode", "--whole"], stdin=in_read,
+                                   stdout=out_write)
+        os.close(in_read)
+        os.close(out_write)
+        os.write(in_write, b"through pipes")
+        os.close(in_write)
+        output = os.read(out_read, 1 << 16)
+        self.assertEqual(process.wait(), 0)
+        self.assertEqual(fcntl.fcntl(out_read, fcntl.F_GETPIPE_SZ), 1 << 20)
+        os.close(out_read)
+        self.assertEqual(run("decode", "--whole", stdin=output).stdout, b"through pipes")
+
+
 class StrictDecoding(unittest.TestCase):
     def test_faults_name_line_column_and_character(self):
         good = run("encode", "fine").stdout.strip()
@@ -200,13 +226,19 @@ class Usage(unittest.TestCase):
         self.assertEqual(forced.stdout, b"vornak 1.0.0\nkernel: scalar\n")
 
     def test_usage_errors_exit_2(self):
+        # getopt_long's own messages for the options, as GNU tools give them.
         cases = [
             ((), b"missing command"),
             (("frobnicate",), b"unknown command 'frobnicate'"),
             (("encode", "--frob"), b"unrecognized option '--frob'"),
-            (("decode", "--input"), b"option '--input' needs a FILE"),
+            (("-x",), b"invalid option -- 'x'"),
+            (("decode", "--input"), b"option '--input' requires an argument"),
+            (("decode", "--input="), b"option '--input' needs a file name, not an empty one"),
+            (("encode", "--input", "values.txt", "text"), b"--input takes no TEXT arguments"),
+            (("encode", "--input=values.txt", "-"), b"--input takes no TEXT arguments"),
             (("encode", "--whole", "text"), b"--whole takes no TEXT arguments"),
-            (("encode", "-T"), b"option '-T' needs a value"),
+            (("encode", "--whole=yes"), b"option '--whole' doesn't allow an argument"),
+            (("encode", "-T"), b"option requires an argument -- 'T'"),
             (("encode", "--threads=many"), b"invalid number of threads 'many'"),
             (("encode", "-T999"), b"invalid number of threads '999' (expected 0 to 256)"),
         ]
@@ -217,6 +249,29 @@ class Usage(unittest.TestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertIn(b"vornak: " + message, result.stderr)
                 self.assertIn(b"Try 'vornak --help'", result.stderr)
+
+    def test_unambiguous_abbreviations(self):
+        whole = run("encode", "--whol", stdin=b"a\nb")
+        self.assertEqual(whole.returncode, 0)
+        self.assertEqual(whole.stdout.count(b"\n"), 1)
+        self.assertEqual(run("decode", "--wh", "--len", stdin=whole.stdout).stdout, b"a\nb")
+        self.assertTrue(run("--vers").stdout.startswith(b"vornak 1.0.0\n"))
+
+    def test_options_after_the_texts(self):
+        encoded = run("encode", "a~b")
+        result = run("decode", encoded.stdout.strip(), "--lenient")
+        self.assertEqual((result.returncode, result.stdout), (0, b"a~b\n"))
+
+    def test_input_dash_is_standard_input(self):
+        encoded = run("encode", "--whole", "--input", "-", stdin=b"from standard input")
+        self.assertEqual(run("decode", "--whole", stdin=encoded.stdout).stdout,
+                         b"from standard input")
+
+    def test_ansi_changes_nothing_here(self):
+        # Arguments are bytes already where the system is not Windows.
+        text = "h\u00e9llo"
+        encoded = run("encode", "--ansi", text)
+        self.assertEqual(run("decode", stdin=encoded.stdout).stdout, text.encode() + b"\n")
 
 
 class BadInput(unittest.TestCase):

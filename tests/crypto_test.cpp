@@ -22,6 +22,7 @@ using detail::KeystreamByte;
 using test::AllByteValues;
 using test::EscapeSlot;
 using test::IsAlphabetSymbol;
+using test::WithinOneSecond;
 
 std::uint8_t Key(std::uint64_t p) {
   return scramble_key[p % 6];
@@ -210,23 +211,17 @@ TEST(Encode, RoundTripsAndStaysPrintable) {
 }
 
 TEST(Encode, DrawsChooseOnlyTheGroup) {
-  // The same text under different seeds: same length, escapes in the same
-  // places with the same slots and symbols; only the group may differ.
+  // The same text under different seeds: only the groups of the escape
+  // symbols may differ, and every group gets used.
   const std::string text = AllByteValues() + AllByteValues();
   const std::string reference = EncodeWithSeed(1, text);
   std::vector<bool> groups_seen(kEscapeGroupCount);
   for (std::uint32_t seed = 2; seed < 40; ++seed) {
     const std::string other = EncodeWithSeed(seed, text);
-    ASSERT_EQ(other.size(), reference.size());
-    for (std::size_t i = 0; i < other.size(); ++i) {
-      ASSERT_EQ(EscapeSlot(other[i]), EscapeSlot(reference[i])) << "at " << i;
-      if (!EscapeSlot(other[i])) {
-        ASSERT_EQ(other[i], reference[i]) << "at " << i;
-      }
+    test::ExpectDifferInEscapeGroupsOnly(other, reference);
+    for (char c : other) {
       for (int g = 0; g < kEscapeGroupCount; ++g) {
-        if (EscapeSlot(other[i]) && escape_groups[g][EscapeSlot(other[i])] == other[i]) {
-          groups_seen[g] = true;
-        }
+        if (EscapeSlot(c) && escape_groups[g][EscapeSlot(c)] == c) groups_seen[g] = true;
       }
     }
     EXPECT_EQ(Crypto().Decode(other), text);
@@ -246,17 +241,6 @@ TEST(Encode, OneDrawPerByteBeforeItIsRead) {
     EXPECT_EQ(scrambled.substr(scrambled.size() - 2),
               std::string({escape_groups[group][3], symbol_alphabet[0]}));
     EXPECT_EQ(detail::LoadThreadGenerator().index, p + 1);
-  }
-}
-
-// Runs `encode` until the calendar second is the same before and after it,
-// so that all of its constructions share one seed.
-template <class Encode>
-std::vector<std::string> WithinOneSecond(Encode encode) {
-  for (;;) {
-    const std::time_t before = std::time(nullptr);
-    std::vector<std::string> results = encode();
-    if (std::time(nullptr) == before) return results;
   }
 }
 
@@ -283,6 +267,7 @@ TEST(Encode, DifferentSecondsMayDifferInEscapesOnly) {
   const std::string a = EncodeWithSeed(detail::SeedFromTime(now), text);
   const std::string b = EncodeWithSeed(detail::SeedFromTime(now + 1), text);
   EXPECT_NE(a, b);
+  test::ExpectDifferInEscapeGroupsOnly(a, b);
   EXPECT_EQ(Crypto().Decode(a), text);
   EXPECT_EQ(Crypto().Decode(b), text);
 }

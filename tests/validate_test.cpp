@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -66,10 +65,7 @@ TEST(FindFault, EveryCharacterAtEveryPosition) {
   // Long enough for the vector check, whose steps of 32 characters carry an
   // escape symbol from one step to the next: escape units in both places
   // across every step's edge.
-  std::mt19937 random(21);
-  std::string bytes;
-  for (int i = 0; i < 150; ++i) bytes += static_cast<char>(random());
-  std::vector<std::string> texts = {Crypto().Encode(bytes)};
+  std::vector<std::string> texts = {Crypto().Encode(test::RandomBytes(150, 21))};
   for (std::size_t at : {30u, 31u, 63u}) {
     texts.push_back(std::string(at, 'A') + "!B" + std::string(130 - at, 'C'));
   }

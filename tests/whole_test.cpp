@@ -1,4 +1,4 @@
-// The tool's --whole streaming with small blocks and several threads, against
+// The tool's --whole with small blocks and several threads, against
 // one-shot Encode and Decode: the same output whatever the block size and
 // the number of threads, and nothing after a fault or a failure.
 #include "whole.hpp"
@@ -16,6 +16,7 @@ namespace vornak_cli {
 namespace {
 
 using Vornak::test::Decoded;
+using Vornak::test::RandomBytes;
 
 // Input from a string, output into one; either can fail after some bytes.
 class MemoryChannel : public Channel {
@@ -34,12 +35,16 @@ class MemoryChannel : public Channel {
     return true;
   }
   bool Write(const char* data, std::size_t size) override {
-    if (output.size() + size > fail_writing_at_) return false;
+    if (failed_writes > 0 || output.size() + size > fail_writing_at_) {
+      ++failed_writes;
+      return false;
+    }
     output.append(data, size);
     return true;
   }
 
   std::string output;
+  int failed_writes = 0;  // writes refused, the first included
 
  private:
   std::string input_;
@@ -56,8 +61,8 @@ struct Shape {
 // Block sizes down to one byte, where every escape unit and line end is cut.
 const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 2}, {7, 4}, {64, 3}, {1000, 1}, {1000, 4}};
 
-StreamSettings Settings(Command command, bool strict, const Shape& run) {
-  StreamSettings settings;
+WholeSettings Settings(Command command, bool strict, const Shape& run) {
+  WholeSettings settings;
   settings.command = command;
   settings.strict = strict;
   settings.block = run.block;
@@ -67,18 +72,11 @@ StreamSettings Settings(Command command, bool strict, const Shape& run) {
 
 Decoded DecodeStreamed(const std::string& input, bool strict, const Shape& run) {
   MemoryChannel channel(input);
-  const StreamResult result = Stream(Settings(Command::kDecode, strict, run), channel);
-  EXPECT_NE(result.outcome, StreamResult::kReadError);
-  EXPECT_NE(result.outcome, StreamResult::kWriteError);
-  if (result.outcome == StreamResult::kFault) return {channel.output, result.fault};
+  const WholeResult result = ProcessWhole(Settings(Command::kDecode, strict, run), channel);
+  EXPECT_NE(result.outcome, WholeResult::kReadError);
+  EXPECT_NE(result.outcome, WholeResult::kWriteError);
+  if (result.outcome == WholeResult::kFault) return {channel.output, result.fault};
   return {channel.output, std::nullopt};
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
 }
 
 std::vector<std::string> Texts() {
@@ -97,8 +95,8 @@ TEST(Whole, EncodesAsOneShotEncode) {
                    std::to_string(run.block) + ", threads " + std::to_string(run.threads));
       Vornak::test::ExpectSameWithinOneSecond([&] {
         MemoryChannel channel(text);
-        const StreamResult result = Stream(Settings(Command::kEncode, true, run), channel);
-        EXPECT_EQ(result.outcome, StreamResult::kDone);
+        const WholeResult result = ProcessWhole(Settings(Command::kEncode, true, run), channel);
+        EXPECT_EQ(result.outcome, WholeResult::kDone);
         return channel.output == Vornak::Crypto().Encode(text) + "\n";
       });
     }
@@ -135,12 +133,7 @@ TEST(Whole, DecodesAsOneShotDecode) {
       EXPECT_FALSE(lenient.fault);
       const Decoded checked = DecodeStreamed(input, true, run);
       EXPECT_EQ(checked.bytes, strict.bytes);
-      ASSERT_EQ(checked.fault.has_value(), strict.fault.has_value());
-      if (strict.fault) {
-        EXPECT_EQ(checked.fault->offset, strict.fault->offset);
-        EXPECT_EQ(checked.fault->kind, strict.fault->kind);
-        EXPECT_EQ(checked.fault->character, strict.fault->character);
-      }
+      Vornak::test::ExpectSameFault(checked.fault, strict.fault);
     }
   }
 }
@@ -151,22 +144,34 @@ TEST(Whole, StopsAtAReadErrorAfterWhatCameBefore) {
   for (unsigned threads : {1u, 4u}) {
     // Blocks of 100 characters; the one from 1000 on cannot be read.
     MemoryChannel channel(scrambled, 1050);
-    const StreamResult result = Stream(Settings(Command::kDecode, true, {100, threads}), channel);
-    EXPECT_EQ(result.outcome, StreamResult::kReadError);
-    // The units that end before it: an escape symbol at 999 waits for its
-    // symbol.
-    const std::size_t end = Vornak::test::EscapeSlot(scrambled[999]) ? 999 : 1000;
+    const WholeResult result =
+        ProcessWhole(Settings(Command::kDecode, true, {100, threads}), channel);
+    EXPECT_EQ(result.outcome, WholeResult::kReadError);
+    // The units before it, but for the last few characters read, which
+    // wait for what follows them (a final line end, or the symbol of an
+    // escape symbol).
+    const std::size_t end = Vornak::detail::UnitStartAtOrBefore(scrambled.data(), 997);
     EXPECT_EQ(channel.output, Vornak::Crypto().Decode(scrambled.substr(0, end)));
   }
 }
 
 TEST(Whole, StopsAtAWriteError) {
+  // Blocks of 100 bytes, whose outputs go out whole, in order; the first
+  // that would take the output past 2500 characters is refused, and nothing
+  // is tried after it.
   const std::string text = RandomBytes(5000, 3);
   for (unsigned threads : {1u, 4u}) {
-    MemoryChannel channel(text, std::string::npos, 2500);
-    const StreamResult result = Stream(Settings(Command::kEncode, true, {100, threads}), channel);
-    EXPECT_EQ(result.outcome, StreamResult::kWriteError);
-    EXPECT_LE(channel.output.size(), 2500u);
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    Vornak::test::ExpectSameWithinOneSecond([&] {
+      MemoryChannel channel(text, std::string::npos, 2500);
+      const WholeResult result =
+          ProcessWhole(Settings(Command::kEncode, true, {100, threads}), channel);
+      EXPECT_EQ(result.outcome, WholeResult::kWriteError);
+      EXPECT_EQ(channel.failed_writes, 1);
+      std::size_t blocks = 0;
+      while (Vornak::Crypto().Encode(text.substr(0, 100 * (blocks + 1))).size() <= 2500) ++blocks;
+      return channel.output == Vornak::Crypto().Encode(text.substr(0, 100 * blocks));
+    });
   }
 }
 

@@ -77,15 +77,25 @@ add_test(NAME WindowsGenerator.StatePerThread COMMAND vornak_windows_generator_t
 vornak_crosscheck_tests(CrossPlatform vornak_crosscheck
                         ${VORNAK_NATIVE_BUILD}/tests/vornak_crosscheck)
 
-# The Windows tool streams a large file through --whole and back.
+# The Windows tool passes a large file through --whole and back.
 add_test(NAME Tool.WholeRoundTrips64MiB
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:vornak_cli>
                  -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DMEBIBYTES=64
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/tool_whole.cmake)
 
+# The tool's arguments as typed: UTF-8 everywhere, or the ANSI code page's
+# bytes with --ansi; the Linux tool reads what it wrote.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME Tool.ArgumentsAsTyped
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_arguments.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli>
+                 ${VORNAK_NATIVE_BUILD}/cli/vornak ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(Tool.ArgumentsAsTyped PROPERTIES
+  PASS_REGULAR_EXPRESSION "all argument checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
                      CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike
-                     Tool.WholeRoundTrips64MiB PROPERTIES
+                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.
@@ -112,7 +122,6 @@ add_test(NAME Module.ExportsImportsAndVersion
 # Hosts call with the stack only as aligned as the ABI promises (4 bytes on
 # 32-bit Windows): no vector access to a stack frame that the function has
 # not aligned itself.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Module.StackFramesAlignedForVectors
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/check_stack_alignment.py
                  ${CMAKE_OBJDUMP} $<TARGET_FILE:vornak_module>)

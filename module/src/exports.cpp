@@ -37,11 +37,12 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
   return a_begin < b_begin + b_size && b_begin < a_begin + a_size;
 }
 
-// The length of `text`. Short texts, the common case, take a scan of its
-// first aligned vectors here; longer ones the fastest whole scan at hand:
+// The length of `text` if its first aligned vectors hold its end, else
+// kNotFound with `scanned` telling how far it looked. Short texts, the
+// common case, end there; longer ones take the fastest whole scan at hand:
 // glibc's strlen (measured faster than the kernels' own on long texts), or
 // the kernel's, since other C runtimes' strlen may be much slower.
-std::size_t ShortTextLength(const char* text, std::size_t& scanned) {
+std::size_t LengthIfShort(const char* text, std::size_t& scanned) {
   using Vornak::detail::BaselineLanes;
   return Vornak::detail::AlignedTextLength<BaselineLanes>(text, 64 / BaselineLanes::kWidth,
                                                           &scanned);
@@ -58,7 +59,7 @@ std::size_t LongTextLength(const Vornak::detail::Kernel& kernel, const char* tex
 
 std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
   std::size_t scanned = 0;
-  const std::size_t length = ShortTextLength(text, scanned);
+  const std::size_t length = LengthIfShort(text, scanned);
   if (length != Vornak::detail::kNotFound) return length;
   return scanned + LongTextLength(kernel, text + scanned);
 }
@@ -68,13 +69,14 @@ std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
 // first use. Returns the generator's state.
 Vornak::detail::GeneratorState& Reseed() {
   Vornak::detail::GeneratorState& generator = Vornak::detail::ReseedThreadGenerator();
-  Vornak::detail::FillSymbolValues();
+  Vornak::detail::EnsureSymbolTables();
   return generator;
 }
 
 // The two operations once the length is known, `in` apart from `out`.
-void EncodeText(Vornak::detail::GeneratorState& thread_generator,
-                const Vornak::detail::Kernel& kernel, const char* in, std::size_t n, char* out) {
+void EncodeKnownLength(Vornak::detail::GeneratorState& thread_generator,
+                       const Vornak::detail::Kernel& kernel, const char* in, std::size_t n,
+                       char* out) {
   Vornak::detail::GeneratorState generator = thread_generator.Fields();
   Vornak::detail::Keystream keystream;
   // A scrambled text holds no NUL, so all of it goes out.
@@ -84,10 +86,11 @@ void EncodeText(Vornak::detail::GeneratorState& thread_generator,
   out[length] = '\0';
 }
 
-void DecodeText(const Vornak::detail::Kernel& kernel, const char* in, std::size_t m, char* out) {
+void DecodeKnownLength(const Vornak::detail::Kernel& kernel, const char* in, std::size_t m,
+                       char* out) {
   // Decoding takes no draws, so it leaves the generator alone: every encode
   // reseeds it before drawing.
-  Vornak::detail::FillSymbolValues();
+  Vornak::detail::EnsureSymbolTables();
   Vornak::detail::Keystream keystream;
   // Only the result goes into `out`, up to the first NUL it yields.
   const std::size_t length =
@@ -159,7 +162,7 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
     n = scanned + LongTextLength(kernel, in + scanned);
   }
   FromInput(in, n, out, 2 * n + 1,
-            [&](const char* from) { EncodeText(generator, kernel, from, n, out); });
+            [&](const char* from) { EncodeKnownLength(generator, kernel, from, n, out); });
 }
 
 [[gnu::noinline]] void DecodeRest(const Vornak::detail::Kernel& kernel, const char* in, char* out,
@@ -169,7 +172,7 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
       // What is written then stays behind what is read, whatever their
       // overlap: the kernel finds the length as it decodes, and the text is
       // read once.
-      Vornak::detail::FillSymbolValues();
+      Vornak::detail::EnsureSymbolTables();
       Vornak::detail::Keystream keystream;
       const std::size_t length =
           kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
@@ -178,7 +181,8 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
     }
     m = scanned + LongTextLength(kernel, in + scanned);
   }
-  FromInput(in, m, out, m + 1, [&](const char* from) { DecodeText(kernel, from, m, out); });
+  FromInput(in, m, out, m + 1,
+            [&](const char* from) { DecodeKnownLength(kernel, from, m, out); });
 }
 
 }  // namespace
@@ -188,9 +192,9 @@ extern "C" VORNAK_API void VORNAK_CALL encode(const char* in, char* out) {
     Vornak::detail::GeneratorState& generator = Reseed();
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     std::size_t scanned = 0;
-    const std::size_t n = ShortTextLength(in, scanned);
+    const std::size_t n = LengthIfShort(in, scanned);
     if (n != Vornak::detail::kNotFound && !Overlap(in, n, out, 2 * n + 1)) {
-      return EncodeText(generator, kernel, in, n, out);
+      return EncodeKnownLength(generator, kernel, in, n, out);
     }
     EncodeRest(generator, kernel, in, out, n, scanned);
   } catch (...) {
@@ -202,9 +206,9 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
   try {
     const Vornak::detail::Kernel& kernel = Vornak::detail::ActiveKernel();
     std::size_t scanned = 0;
-    const std::size_t m = ShortTextLength(in, scanned);
+    const std::size_t m = LengthIfShort(in, scanned);
     if (m != Vornak::detail::kNotFound && !Overlap(in, m, out, m + 1)) {
-      return DecodeText(kernel, in, m, out);
+      return DecodeKnownLength(kernel, in, m, out);
     }
     DecodeRest(kernel, in, out, m, scanned);
   } catch (...) {

@@ -57,7 +57,7 @@ class StreamSink {
 
 Crypto::Crypto() {
   detail::ReseedThreadGenerator();
-  detail::FillSymbolValues();
+  detail::EnsureSymbolTables();
 }
 
 std::string Crypto::Encode(std::string text) const {

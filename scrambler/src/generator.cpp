@@ -10,8 +10,9 @@ namespace Vornak::detail {
 namespace {
 // Where the platform has it, the initial-exec model: a shared library's
 // per-thread state is then one load away instead of a __tls_get_addr call.
-// With the seed below, its 80 bytes fit the static TLS space that loaders keep for such
-// libraries, also when one is loaded with dlopen.
+// With the seed below it takes 72 bytes (on 64-bit systems), which fit the
+// static TLS space that loaders keep for such libraries, also when one is
+// loaded with dlopen.
 #if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((tls_model("initial-exec")))
 #endif
@@ -28,6 +29,8 @@ struct SeedOfSecond {
 __attribute__((tls_model("initial-exec")))
 #endif
 thread_local SeedOfSecond last_seed{std::numeric_limits<std::time_t>::min(), 0, {}};
+static_assert(sizeof(GeneratorState) + sizeof(SeedOfSecond) <= 72,
+              "the per-thread state grew: check that it still fits the static TLS space");
 }  // namespace
 
 #ifdef _WIN32

@@ -2,12 +2,7 @@
 
 #include <array>
 
-#if defined(__SSE2__)
-#  include <emmintrin.h>
-#endif
-
 #include "kernels.hpp"
-#include "keystream.hpp"
 #include "tables.hpp"
 
 namespace Vornak::detail {
@@ -30,12 +25,6 @@ std::uint8_t Kind(char c) {
 }
 
 }  // namespace
-
-std::size_t WholeUnits(const char* in, std::size_t m) {
-  std::size_t run = 0;
-  while (run < m && Kind(in[m - 1 - run]) == kEscape) ++run;
-  return m - (run & 1);
-}
 
 std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m, std::size_t* escapes) {
   // Within a stretch that has no fault yet, every escape symbol begins a
@@ -75,32 +64,6 @@ std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m, std::size
   }
   if (escapes != nullptr) *escapes = count;
   return fault;
-}
-
-char FinalEscapeByte(char escape, std::optional<char> before, std::uint64_t position) {
-  const unsigned low = before ? symbol_value_table[static_cast<unsigned char>(*before)] : 0;
-  const unsigned slot = escape_slot_table[static_cast<unsigned char>(escape)];
-  return static_cast<char>(((low + 64 * slot) & 0xFF) ^ KeystreamByte(position));
-}
-
-void MoveKeystream(char* bytes, std::size_t n, std::uint64_t from, std::uint64_t to) {
-  if (from == to) return;
-  auto* data = reinterpret_cast<unsigned char*>(bytes);
-  Keystream undo(from);
-  Keystream redo(to);
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Both keystreams at once, 16 bytes a step.
-  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
-  for (; n - i >= 16; i += 16) {
-    const __m128i change = _mm_xor_si128(load(keystream_wide.data() + undo.index()),
-                                         load(keystream_wide.data() + redo.index()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i), _mm_xor_si128(load(data + i), change));
-    undo.Skip(16);
-    redo.Skip(16);
-  }
-#endif
-  for (; i < n; ++i) data[i] ^= undo.Next() ^ redo.Next();
 }
 
 }  // namespace Vornak::detail

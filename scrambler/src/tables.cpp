@@ -8,7 +8,7 @@ namespace detail {
 
 std::array<std::uint8_t, 256> symbol_value_table{};
 
-bool FillSymbolTables() {
+bool BuildSymbolTables() {
   for (std::size_t i = 0; i < symbol_alphabet.size(); ++i) {
     symbol_values.emplace(symbol_alphabet[i], static_cast<std::uint8_t>(i));
   }

@@ -44,20 +44,21 @@ extern std::map<char, std::uint8_t> symbol_values;
 
 namespace detail {
 
-// Fills symbol_values, and the flat table below (see FillSymbolValues).
-bool FillSymbolTables();
+// Fills symbol_values and the flat table below; once only, through
+// EnsureSymbolTables.
+bool BuildSymbolTables();
 
 // Fills the tables unless that has been done. A function-local static: the
 // first caller fills, any other caller waits until it is done, and later
 // calls cost one check. (std::call_once does not hold that promise with
 // MinGW's win32 thread model.)
-inline void FillSymbolValues() {
-  static const bool filled = FillSymbolTables();
+inline void EnsureSymbolTables() {
+  static const bool filled = BuildSymbolTables();
   static_cast<void>(filled);
 }
 
 // symbol_values over all 256 characters: the value of an alphabet symbol, 0
-// for any other character. Valid once FillSymbolValues() has run.
+// for any other character. Valid once EnsureSymbolTables() has run.
 extern std::array<std::uint8_t, 256> symbol_value_table;
 
 // The escape slot (1..3) that a character stands for, 0 for any other.

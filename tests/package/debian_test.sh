@@ -86,7 +86,8 @@ expect() {  # expect PACKAGE.deb FILE...: exactly these files and links, and the
 }
 lib=/usr/lib/$multiarch
 expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.1.0.0"
-expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/stream.hpp \
+expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/piecewise.hpp \
+  /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
   "$lib/libvornak.so" "$lib/libvornak_scrambler.a" "$lib/pkgconfig/vornak.pc" \
   "$lib/cmake/Vornak/VornakConfig.cmake" "$lib/cmake/Vornak/VornakConfigVersion.cmake" \

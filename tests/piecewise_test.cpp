@@ -1,6 +1,7 @@
 // The piecewise Encoder and Decoder against one-shot Encode and Decode, over
-// every way of cutting short texts and blocks of a few sizes over long ones.
-#include "vornak/stream.hpp"
+// every way of cutting short texts and blocks of a few sizes over long ones;
+// and texts cut at the points FindTextPoint gives, decoded on threads.
+#include "vornak/piecewise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator.hpp"
@@ -19,7 +21,9 @@ namespace Vornak {
 namespace {
 
 using test::Decoded;
+using test::ExpectSameFault;
 using test::ExpectSameWithinOneSecond;
+using test::RandomBytes;
 using test::StrictReference;
 
 // Where a text is cut: after each of these characters (or bytes).
@@ -76,13 +80,9 @@ void ExpectDecodesAlike(const std::string& text, const Cuts& cuts) {
 
   const Decoded strict = DecodeInPieces(Validation::kStrict, text, cuts);
   const Decoded expected = StrictReference(text);
-  ASSERT_EQ(strict.bytes, expected.bytes) << "strict, text '" << text << "'";
-  ASSERT_EQ(strict.fault.has_value(), expected.fault.has_value()) << "text '" << text << "'";
-  if (expected.fault) {
-    EXPECT_EQ(strict.fault->offset, expected.fault->offset) << "text '" << text << "'";
-    EXPECT_EQ(strict.fault->kind, expected.fault->kind) << "text '" << text << "'";
-    EXPECT_EQ(strict.fault->character, expected.fault->character) << "text '" << text << "'";
-  }
+  SCOPED_TRACE("strict, text '" + text + "'");
+  ASSERT_EQ(strict.bytes, expected.bytes);
+  ExpectSameFault(strict.fault, expected.fault);
 }
 
 // Texts where a cut can fall inside an escape unit, before a final escape
@@ -105,9 +105,7 @@ std::vector<std::string> TrickyTexts() {
       }
     }
   }
-  std::mt19937 random(11);
-  std::string bytes;
-  for (int i = 0; i < 24; ++i) bytes += static_cast<char>(random());
+  const std::string bytes = RandomBytes(24, 11);
   texts.push_back(Crypto().Encode(bytes));
   texts.push_back(Crypto().Encode(bytes) + "%");
   return texts;
@@ -119,22 +117,8 @@ std::vector<std::string> LongTexts() {
   std::mt19937 random(12);
   std::vector<std::string> texts;
   for (std::size_t size : {300u, 2000u}) {
-    std::string bytes;
-    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(random());
-    texts.push_back(Crypto().Encode(bytes));
-    std::string mixed;
-    while (mixed.size() < size) {
-      const unsigned pick = random() % 16;
-      if (pick == 0) {
-        mixed += static_cast<char>(random());
-      } else if (pick < 3) {
-        mixed.append(random() % 6 + 1, escape_groups[random() % 5][random() % 3 + 1]);
-      } else if (pick < 8) {
-        mixed += escape_groups[random() % 5][random() % 3 + 1];
-      } else {
-        mixed += symbol_alphabet[random() % 64];
-      }
-    }
+    texts.push_back(Crypto().Encode(test::RandomBytes(random, size)));
+    const std::string mixed = test::RandomScrambled(random, size);
     texts.push_back(mixed);
     texts.push_back(mixed + "!");
     texts.push_back(std::string(size, '#') + "%");
@@ -178,14 +162,105 @@ TEST(Decoder, StrictStopsAtTheFault) {
   EXPECT_EQ(decoder.Finish(out.data()), 0u);
 }
 
-TEST(Encoder, EverySplitGivesTheOneShotResult) {
-  std::mt19937 random(13);
-  std::vector<std::string> texts = {"", "a", std::string(5, '\0'), test::AllByteValues()};
-  for (std::size_t size : {40u, 700u}) {
-    std::string bytes;
-    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(random());
-    texts.push_back(bytes);
+// Decodes `text` in blocks cut at the points that FindTextPoint gives near
+// each of `nears` (ascending), each block by a Decoder of its own on a thread
+// of its own; the outputs are put end to end up to the first block that has
+// a fault. Each point is checked against the one-shot decoder: where it lies,
+// its position (the bytes that the text before it decodes to) and the
+// character before it.
+Decoded DecodeOnThreads(Validation validation, const std::string& text, const Cuts& nears) {
+  std::vector<TextPoint> points = {TextPoint{}};
+  for (std::size_t near : nears) {
+    const TextPoint from = points.back();
+    const TextPoint point = FindTextPoint(text.data() + from.offset, text.size() - from.offset,
+                                          near - from.offset, from);
+    EXPECT_TRUE(point.offset == near || point.offset + 1 == near) << "near " << near;
+    EXPECT_EQ(point.position, Crypto().Decode(text.substr(0, point.offset)).size())
+        << "offset " << point.offset;
+    EXPECT_EQ(point.before, point.offset > 0 ? std::optional<char>(text[point.offset - 1])
+                                             : std::nullopt);
+    points.push_back(point);
   }
+  std::vector<Decoded> blocks(points.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const std::size_t begin = points[i].offset;
+      const std::size_t end = i + 1 < points.size() ? points[i + 1].offset : text.size();
+      // The block and its output in buffers of their own, exactly sized.
+      std::unique_ptr<char[]> in(new char[end - begin]);
+      std::copy(text.begin() + begin, text.begin() + end, in.get());
+      std::unique_ptr<char[]> out(new char[end - begin]);
+      Decoder decoder(validation, points[i]);
+      std::size_t n = decoder.Update(in.get(), end - begin, out.get());
+      if (i + 1 == points.size()) n += decoder.Finish(out.get() + n);
+      blocks[i] = {std::string(out.get(), n), decoder.fault()};
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  Decoded joined;
+  for (const Decoded& block : blocks) {
+    joined.bytes += block.bytes;
+    if ((joined.fault = block.fault)) break;
+  }
+  return joined;
+}
+
+void ExpectDecodesAlikeOnThreads(const std::string& text, const Cuts& nears) {
+  SCOPED_TRACE("text '" + text.substr(0, 60) + "', " + std::to_string(nears.size() + 1) +
+               " blocks");
+  const Decoded lenient = DecodeOnThreads(Validation::kLenient, text, nears);
+  ASSERT_EQ(lenient.bytes, Crypto().Decode(text));
+  ASSERT_FALSE(lenient.fault);
+  const Decoded strict = DecodeOnThreads(Validation::kStrict, text, nears);
+  const Decoded expected = StrictReference(text);
+  ASSERT_EQ(strict.bytes, expected.bytes);
+  ExpectSameFault(strict.fault, expected.fault);
+}
+
+TEST(DecodingOnThreads, ShortTextsCutAnywhere) {
+  for (const std::string& text : TrickyTexts()) {
+    for (std::size_t near = 0; near <= text.size(); ++near) {
+      ExpectDecodesAlikeOnThreads(text, {near});
+    }
+    for (std::size_t block : {1u, 2u, 3u}) {
+      ExpectDecodesAlikeOnThreads(text, Every(block, text.size()));
+    }
+  }
+}
+
+TEST(DecodingOnThreads, LongTextsInBlocks) {
+  std::mt19937 random(15);
+  std::vector<std::string> texts = LongTexts();
+  texts.push_back(Crypto().Encode(RandomBytes(random, 1 << 20)));
+  texts.push_back(test::RandomScrambled(random, 1 << 20));
+  for (const std::string& text : texts) {
+    ExpectDecodesAlikeOnThreads(text, Every(text.size() / 8 + 1, text.size()));
+    Cuts nears;
+    for (std::size_t near = random() % 50; near < text.size();
+         near += 1 + random() % (text.size() / 4)) {
+      nears.push_back(near);
+    }
+    ExpectDecodesAlikeOnThreads(text, nears);
+  }
+}
+
+TEST(DecodingOnThreads, FaultsOfLaterBlocksWaitForEarlierOnes) {
+  // A fault in each of two blocks: the first one in the text is the one.
+  const std::string good = Crypto().Encode(RandomBytes(3000, 16));
+  const std::string text = good + "~" + good + "!#" + good;
+  for (std::size_t near : {good.size() / 2, good.size() + 10, 2 * good.size()}) {
+    ExpectDecodesAlikeOnThreads(text, {near, near + 5, 3 * good.size()});
+  }
+}
+
+TEST(Encoder, EverySplitGivesTheOneShotResult) {
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    std::string(5, '\0'),
+                                    test::AllByteValues(),
+                                    RandomBytes(40, 13),
+                                    RandomBytes(700, 14)};
   for (const std::string& text : texts) {
     std::vector<Cuts> splits;
     for (std::size_t cut = 0; cut <= std::min<std::size_t>(text.size(), 60); ++cut) {

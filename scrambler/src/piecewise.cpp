@@ -1,12 +1,13 @@
-#include "vornak/stream.hpp"
+#include "vornak/piecewise.hpp"
 
-#include <ctime>
+#include <algorithm>
 
 #include "generator.hpp"
 #include "kernels.hpp"
 #include "keystream.hpp"
 #include "pieces.hpp"
 #include "tables.hpp"
+#include "units.hpp"
 
 namespace Vornak {
 
@@ -22,8 +23,22 @@ std::size_t Encoder::Update(const char* in, std::size_t n, char* out) {
   return written;
 }
 
-Decoder::Decoder(Validation validation) : validation_(validation) {
-  detail::FillSymbolValues();
+TextPoint FindTextPoint(const char* piece, std::size_t m, std::size_t near,
+                        const TextPoint& start) {
+  const std::size_t cut = detail::UnitStartAtOrBefore(piece, std::min(near, m));
+  TextPoint point;
+  point.offset = start.offset + cut;
+  point.position = start.position + detail::CountUnits(piece, cut);
+  point.before = cut > 0 ? std::optional<char>(piece[cut - 1]) : start.before;
+  return point;
+}
+
+Decoder::Decoder(Validation validation, const TextPoint& start)
+    : validation_(validation),
+      characters_(start.offset),
+      position_(start.position),
+      previous_(start.before) {
+  detail::EnsureSymbolTables();
 }
 
 void Decoder::Stop(std::uint64_t offset, FaultKind kind, char character) {
@@ -58,11 +73,9 @@ std::size_t Decoder::Update(const char* in, std::size_t m, char* out) {
   std::optional<Fault> fault;
   if (strict) {
     fault = detail::FindFaultInStretch(stretch, length);
-    // Decode the units before the fault; an escape symbol right before it
-    // lost its symbol to the fault.
-    if (fault) length = detail::WholeUnits(stretch, fault->position);
+    if (fault) length = detail::UnitsEndBeforeFault(stretch, fault->position);
   }
-  const std::size_t whole = fault ? length : detail::WholeUnits(stretch, length);
+  const std::size_t whole = fault ? length : detail::UnitStartAtOrBefore(stretch, length);
   detail::Keystream keystream(position_);
   const std::size_t units = detail::ActiveKernel().decode(
       stretch, whole, reinterpret_cast<unsigned char*>(out + written), keystream, false);
