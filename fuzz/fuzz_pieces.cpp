@@ -12,7 +12,7 @@
 #include "fuzz_support.hpp"
 #include "tables.hpp"
 #include "vornak/crypto.hpp"
-#include "vornak/stream.hpp"
+#include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "core.hpp"
 
 #include "tables.hpp"
+#include "test_support.hpp"
 #include "text_length.hpp"
 #include "vornak/crypto.hpp"
 
@@ -88,34 +89,8 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
   }
 };
 
-std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-// Characters for decoding: symbols, escape symbols (in runs), foreign ones.
-std::string RandomScrambled(std::mt19937& random, std::size_t size) {
-  std::string text;
-  while (text.size() < size) {
-    switch (random() % 8) {
-      case 0:
-        text += static_cast<char>(random());  // anything, NUL and high bytes included
-        break;
-      case 1:
-        text.append(random() % 7 + 1, escape_groups[random() % 5][random() % 3 + 1]);
-        break;
-      case 2:
-      case 3:
-        text += escape_groups[random() % 5][random() % 3 + 1];
-        break;
-      default:
-        text += symbol_alphabet[random() % 64];
-    }
-  }
-  text.resize(size);
-  return text;
-}
+using test::RandomBytes;
+using test::RandomScrambled;
 
 TEST_P(Kernels, EncodeEveryLengthAndStartingDraw) {
   std::mt19937 random(1);
@@ -251,7 +226,7 @@ TEST_P(Kernels, DecodeStopsBeforeTheFirstNul) {
   }
 }
 
-TEST_P(Kernels, DecodeTextFindsItsLength) {
+TEST_P(Kernels, DecodeTerminatedFindsItsLength) {
   // The NUL-terminated form finds the length a stretch at a time: texts
   // around the stretches' edges, with a NUL coming out early, late or never,
   // into a separate buffer and in place.
@@ -270,7 +245,7 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
 
       std::vector<unsigned char> out(text.size() + 1, 0xA5);
       Keystream apart;
-      const std::size_t count = kernel().decode_text(text.c_str(), out.data(), apart);
+      const std::size_t count = kernel().decode_terminated(text.c_str(), out.data(), apart);
       ASSERT_EQ(count, expected.size()) << "length " << length << ", NUL at " << nul;
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
       for (std::size_t i = count; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << i;
@@ -278,7 +253,7 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
       std::string in_place = text;
       Keystream same;
       auto* buffer = reinterpret_cast<unsigned char*>(in_place.data());
-      ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), count);
+      ASSERT_EQ(kernel().decode_terminated(in_place.c_str(), buffer, same), count);
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer));
       EXPECT_EQ(in_place.substr(count), text.substr(count)) << "in place, past the result";
     }
@@ -297,7 +272,7 @@ TEST_P(Kernels, DecodeTextFindsItsLength) {
       std::string in_place = text;
       Keystream same;
       auto* buffer = reinterpret_cast<unsigned char*>(in_place.data());
-      ASSERT_EQ(kernel().decode_text(in_place.c_str(), buffer, same), expected.size())
+      ASSERT_EQ(kernel().decode_terminated(in_place.c_str(), buffer, same), expected.size())
           << "length " << text.size();
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer)) << "length " << text.size();
     }
@@ -503,7 +478,7 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
         ASSERT_EQ(std::string(reinterpret_cast<char*>(decoded), count), plain) << length;
       }
       Keystream units;
-      const std::size_t count = kernel().decode_text(scrambled, decoded, units);
+      const std::size_t count = kernel().decode_terminated(scrambled, decoded, units);
       ASSERT_EQ(std::string(reinterpret_cast<char*>(decoded), count), plain) << length;
       std::size_t escapes = 0;
       kernel().clean_prefix(scrambled, expected.size(), escapes);

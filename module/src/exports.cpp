@@ -175,7 +175,7 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
       Vornak::detail::EnsureSymbolTables();
       Vornak::detail::Keystream keystream;
       const std::size_t length =
-          kernel.decode_text(in, reinterpret_cast<unsigned char*>(out), keystream);
+          kernel.decode_terminated(in, reinterpret_cast<unsigned char*>(out), keystream);
       out[length] = '\0';
       return;
     }

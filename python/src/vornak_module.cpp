@@ -12,7 +12,7 @@
 #include <string>
 
 #include "vornak/crypto.hpp"
-#include "vornak/stream.hpp"
+#include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"
 
 namespace {

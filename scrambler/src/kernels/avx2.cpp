@@ -126,6 +126,6 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 }  // namespace
 
 extern const Kernel avx2_kernel = {"avx2",  Length,     EncodeBlocks, EncodePrefix,
-                                   Decode,  DecodeText, CleanPrefix};
+                                   Decode,  DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail

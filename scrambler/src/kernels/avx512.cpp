@@ -631,7 +631,7 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream&
 // as it was when the NUL turns up. `out` must not lie after `in`: what is
 // written stays behind what is read, the next block's codes found before a
 // block's units are stored.
-std::size_t DecodeText(const char* in, unsigned char* out, Keystream& keystream) {
+std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keystream) {
   NulScan scan(in);
   std::size_t key = keystream.index();
   std::uint64_t carry = 0;
@@ -682,6 +682,6 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 }  // namespace
 
 extern const Kernel avx512_kernel = {"avx512", Length,     Encode,     EncodePrefix,
-                                     Decode,   DecodeText, CleanPrefix};
+                                     Decode,   DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail

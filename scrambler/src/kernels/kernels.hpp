@@ -49,7 +49,7 @@ struct Kernel {
   // finding its length as it goes. `out` must hold strlen(in) bytes, and
   // must not lie after `in` (it may be `in` itself). Returns the bytes
   // written.
-  std::size_t (*decode_text)(const char* in, unsigned char* out, Keystream& keystream);
+  std::size_t (*decode_terminated)(const char* in, unsigned char* out, Keystream& keystream);
   // Of the m characters at `in`, the first of which begins a unit, how many
   // hold no fault (see FindFaultInStretch), in whole steps of the kernel's
   // own: the step that may hold one is left to the caller, and so are the

@@ -42,7 +42,7 @@ std::size_t ScalarEncodePrefix(const unsigned char* in, std::size_t most, char* 
   return EncodeScalar(in, taken, out, generator, keystream);
 }
 
-std::size_t ScalarDecodeText(const char* in, unsigned char* out, Keystream& keystream) {
+std::size_t ScalarDecodeTerminated(const char* in, unsigned char* out, Keystream& keystream) {
   // Units are written only once all their characters are read, so `out`
   // may trail `in`.
   std::uint8_t low = 0;
@@ -57,6 +57,6 @@ std::size_t ScalarCleanPrefix(const char*, std::size_t, std::size_t&) {
 }  // namespace
 
 const Kernel scalar_kernel = {"scalar",         ScalarLength,     ScalarEncode,     ScalarEncodePrefix,
-                              ScalarDecode,     ScalarDecodeText, ScalarCleanPrefix};
+                              ScalarDecode,     ScalarDecodeTerminated, ScalarCleanPrefix};
 
 }  // namespace Vornak::detail

@@ -64,6 +64,6 @@ std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
 }  // namespace
 
 extern const Kernel sse41_kernel = {"sse41",  Length,     EncodeBlocks, EncodePrefix,
-                                    Decode,   DecodeText, CleanPrefix};
+                                    Decode,   DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail
