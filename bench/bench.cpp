@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernels.hpp"
+#include "kernels/kernels.hpp"
 #include "vornak.h"
 #include "vornak/crypto.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "kernels.hpp"
-#include "tables.hpp"
+#include "kernels/kernels.hpp"
+#include "format/tables.hpp"
 #include "vornak/crypto.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "tables.hpp"
+#include "format/tables.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "generator.hpp"
-#include "kernels.hpp"
-#include "tables.hpp"
+#include "format/generator.hpp"
+#include "kernels/kernels.hpp"
+#include "format/tables.hpp"
 #include "vornak/crypto.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

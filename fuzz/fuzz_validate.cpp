@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "tables.hpp"
+#include "format/tables.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/validate.hpp"
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "generator.hpp"
-#include "keystream.hpp"
-#include "tables.hpp"
+#include "format/generator.hpp"
+#include "format/keystream.hpp"
+#include "format/tables.hpp"
 #include "test_support.hpp"
 
 namespace Vornak {

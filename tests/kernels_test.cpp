@@ -1,6 +1,6 @@
 // Every vector kernel that this machine runs gives byte-identical results to
 // the scalar form, which is the reference.
-#include "kernels.hpp"
+#include "kernels/kernels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #  include <unistd.h>
 #endif
 
-#include "core.hpp"
+#include "scalar/core.hpp"
 
-#include "tables.hpp"
+#include "format/tables.hpp"
 #include "test_support.hpp"
-#include "text_length.hpp"
+#include "kernels/text_length.hpp"
 #include "vornak/crypto.hpp"
 
 namespace Vornak::detail {

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "generator.hpp"
+#include "format/generator.hpp"
 #include "vornak/crypto.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "generator.hpp"
-#include "tables.hpp"
+#include "format/generator.hpp"
+#include "format/tables.hpp"
 #include "test_support.hpp"
 #include "vornak/crypto.hpp"
 

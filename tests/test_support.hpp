@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "tables.hpp"
-#include "units.hpp"
+#include "format/tables.hpp"
+#include "format/units.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"

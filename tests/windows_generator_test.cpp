@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "generator.hpp"
+#include "format/generator.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "generator.hpp"
-#include "kernels.hpp"
-#include "tables.hpp"
-#include "text_length.hpp"
+#include "format/generator.hpp"
+#include "kernels/kernels.hpp"
+#include "format/tables.hpp"
+#include "kernels/text_length.hpp"
 #include "vornak.h"
 
 namespace {

@@ -7,17 +7,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core.hpp"
-#include "kernels.hpp"
-#include "simd_tables.hpp"
-#include "text_length.hpp"
+#include "scalar/core.hpp"
+#include "kernels/kernels.hpp"
+#include "kernels/simd_tables.hpp"
+#include "kernels/text_length.hpp"
 
 namespace Vornak::detail {
 namespace {
 
-#include "vectors.inc"
-#include "steps.inc"
-#include "simd128.inc"
+// Each width's operations, the steps written once over them, then the
+// 128-bit pieces, in that order.
+#include "kernels/vectors.inc"
+
+#include "kernels/steps.inc"
+
+#include "kernels/simd128.inc"
 
 using Vec = __m256i;
 using V = Ops<Vec>;
@@ -73,7 +77,7 @@ template <bool kStopAtNul>
 bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid, unsigned char*& out,
                 Keystream& keystream);
 
-#include "loops.inc"
+#include "kernels/loops.inc"
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
-#include "core.hpp"
-#include "kernels.hpp"
-#include "simd_tables.hpp"
-#include "text_length.hpp"
+#include "scalar/core.hpp"
+#include "kernels/kernels.hpp"
+#include "kernels/simd_tables.hpp"
+#include "kernels/text_length.hpp"
 
 namespace Vornak::detail {
 namespace {

@@ -1,5 +1,5 @@
 // Which kernel runs: chosen once, in this one place.
-#include "kernels.hpp"
+#include "kernels/kernels.hpp"
 
 #include <cstdlib>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "generator.hpp"
-#include "keystream.hpp"
+#include "format/generator.hpp"
+#include "format/keystream.hpp"
 
 namespace Vornak::detail {
 

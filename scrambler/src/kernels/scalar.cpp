@@ -1,8 +1,8 @@
 // The scalar kernel: the reference forms of core.hpp over memory, with the
 // portable length scan.
-#include "core.hpp"
-#include "kernels.hpp"
-#include "text_length.hpp"
+#include "scalar/core.hpp"
+#include "kernels/kernels.hpp"
+#include "kernels/text_length.hpp"
 
 namespace Vornak::detail {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "generator.hpp"
-#include "tables.hpp"
+#include "format/generator.hpp"
+#include "format/tables.hpp"
 
 // The kernels' small steps are forced inline, so that their vectors stay in
 // registers.
@@ -18,7 +18,8 @@ namespace Vornak::detail {
 
 // symbol_alphabet as runs of consecutive characters (values 0..25, 26..51,
 // 52..61, then 62 and 63 alone), so that a symbol is its value plus the
-// offset of its run: row[run(v)] with run() worked out in a few vector steps.
+// offset of its run, alphabet_run_offsets[run(v)], with run(v) worked out in
+// a few vector steps (Symbols in steps.inc).
 inline constexpr bool kAlphabetInRuns = [] {
   for (int v = 0; v < 63; ++v) {
     const bool run_continues = v != 25 && v != 51 && v != 61 && v != 62;

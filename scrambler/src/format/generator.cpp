@@ -1,4 +1,4 @@
-#include "generator.hpp"
+#include "format/generator.hpp"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "tables.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak {
 

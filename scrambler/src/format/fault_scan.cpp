@@ -1,9 +1,9 @@
-#include "pieces.hpp"
+#include "format/fault_scan.hpp"
 
 #include <array>
 
-#include "kernels.hpp"
-#include "tables.hpp"
+#include "kernels/kernels.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak::detail {
 namespace {

@@ -3,8 +3,8 @@
 #include <istream>
 #include <ostream>
 
-#include "core.hpp"
-#include "kernels.hpp"
+#include "scalar/core.hpp"
+#include "kernels/kernels.hpp"
 
 namespace Vornak {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "tables.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak::detail {
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "keystream.hpp"
-#include "pieces.hpp"
-#include "tables.hpp"
+#include "format/keystream.hpp"
+#include "format/fault_scan.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak::detail {
 

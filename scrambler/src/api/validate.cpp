@@ -1,7 +1,7 @@
 #include "vornak/validate.hpp"
 
-#include "pieces.hpp"
-#include "units.hpp"
+#include "format/fault_scan.hpp"
+#include "format/units.hpp"
 
 namespace Vornak {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tables.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak::detail {
 

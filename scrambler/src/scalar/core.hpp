@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "generator.hpp"
-#include "keystream.hpp"
-#include "tables.hpp"
+#include "format/generator.hpp"
+#include "format/keystream.hpp"
+#include "format/tables.hpp"
 
 namespace Vornak::detail {
 

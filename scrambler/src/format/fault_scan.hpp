@@ -1,8 +1,8 @@
 // The scan for the first fault of a stretch of scrambled text, which strict
 // decoding and the check of whole texts share; the rules of units that it
 // follows are in units.hpp.
-#ifndef VORNAK_PIECES_HPP
-#define VORNAK_PIECES_HPP
+#ifndef VORNAK_FAULT_SCAN_HPP
+#define VORNAK_FAULT_SCAN_HPP
 
 #include <cstddef>
 #include <optional>
@@ -21,4 +21,4 @@ std::optional<Fault> FindFaultInStretch(const char* in, std::size_t m,
 
 }  // namespace Vornak::detail
 
-#endif  // VORNAK_PIECES_HPP
+#endif  // VORNAK_FAULT_SCAN_HPP

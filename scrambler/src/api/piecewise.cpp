@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "generator.hpp"
-#include "kernels.hpp"
-#include "keystream.hpp"
-#include "pieces.hpp"
-#include "tables.hpp"
-#include "units.hpp"
+#include "format/generator.hpp"
+#include "kernels/kernels.hpp"
+#include "format/keystream.hpp"
+#include "format/fault_scan.hpp"
+#include "format/tables.hpp"
+#include "format/units.hpp"
 
 namespace Vornak {
 
