@@ -63,6 +63,8 @@ unsigned ParseThreads(const std::string& value) {
 
 enum LongOnly { kWhole = 256, kInput, kLenient, kAnsi, kVersion };
 
+// One option a row.
+// clang-format off
 constexpr option kOptions[] = {
     {"whole", no_argument, nullptr, kWhole},
     {"input", required_argument, nullptr, kInput},
@@ -73,6 +75,7 @@ constexpr option kOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 }  // namespace
 

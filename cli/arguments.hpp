@@ -16,7 +16,7 @@ enum class Command { kEncode, kDecode };
 // character that the code page cannot hold).
 struct TextArgument {
   std::string bytes;
-  std::string problem;  // empty when it can
+  std::string problem;          // empty when it can
   bool standard_input = false;  // "-": the lines of the input
 };
 

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #  include <windows.h>
+// shellapi.h needs windows.h before it.
 #  include <shellapi.h>
 #endif
 
@@ -29,8 +30,8 @@ bool FitsAnsi(const std::wstring& wide, std::string& bytes) {
   }
   const int size = static_cast<int>(wide.size());
   BOOL defaulted = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size,
-                                         nullptr, 0, nullptr, &defaulted);
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                         0, nullptr, &defaulted);
   if (defaulted || (length == 0 && size > 0)) return false;
   bytes.assign(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), length,

@@ -79,8 +79,7 @@ struct Block {
 
 class Pipeline {
  public:
-  Pipeline(const PipelineSettings& settings, Channel& channel,
-           const std::vector<BlockWork*>& works)
+  Pipeline(const PipelineSettings& settings, Channel& channel, const std::vector<BlockWork*>& works)
       : settings_(settings), channel_(channel), works_(works) {}
 
   PipelineResult Run() {

@@ -49,8 +49,8 @@ class BlockWork {
 
 struct PipelineSettings {
   std::size_t block = std::size_t{1} << 20;  // bytes read at a time
-  std::size_t carry = 0;   // most bytes at a block's end that the next gets too
-  std::size_t output = 0;  // most bytes that Make writes for a block
+  std::size_t carry = 0;                     // most bytes at a block's end that the next gets too
+  std::size_t output = 0;                    // most bytes that Make writes for a block
 };
 
 struct PipelineResult {

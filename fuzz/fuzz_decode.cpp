@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "format/tables.hpp"
 #include "fuzz_support.hpp"
 #include "kernels/kernels.hpp"
-#include "format/tables.hpp"
 #include "vornak/crypto.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.hpp"
 #include "format/tables.hpp"
+#include "fuzz_support.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"

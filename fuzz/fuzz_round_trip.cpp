@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.hpp"
 #include "format/generator.hpp"
-#include "kernels/kernels.hpp"
 #include "format/tables.hpp"
+#include "fuzz_support.hpp"
+#include "kernels/kernels.hpp"
 #include "vornak/crypto.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.hpp"
 #include "format/tables.hpp"
+#include "fuzz_support.hpp"
 #include "vornak/crypto.hpp"
 #include "vornak/validate.hpp"
 

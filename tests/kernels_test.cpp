@@ -21,8 +21,8 @@
 #include "scalar/core.hpp"
 
 #include "format/tables.hpp"
-#include "test_support.hpp"
 #include "kernels/text_length.hpp"
+#include "test_support.hpp"
 #include "vornak/crypto.hpp"
 
 namespace Vornak::detail {
@@ -63,8 +63,7 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
  protected:
   void SetUp() override {
     if (!KernelRuns(kernel())) {
-      GTEST_SKIP() << "this processor lacks the instructions of the " << kernel().name
-                   << " kernel";
+      GTEST_SKIP() << "this processor lacks the instructions of the " << kernel().name << " kernel";
     }
     Crypto();  // fills the symbol table
   }
@@ -215,7 +214,8 @@ TEST_P(Kernels, DecodeStopsBeforeTheFirstNul) {
       const std::string text = EncodeWith(scalar_kernel, with_nul, {7, 0}).text;
       std::vector<unsigned char> out(text.size(), 0xA5);
       Keystream keystream;
-      const std::size_t count = kernel().decode(text.data(), text.size(), out.data(), keystream, true);
+      const std::size_t count =
+          kernel().decode(text.data(), text.size(), out.data(), keystream, true);
       ASSERT_EQ(count, nul) << "length " << length;
       EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count)),
                 plain.substr(0, nul));
@@ -376,7 +376,8 @@ TEST_P(Kernels, CleanPrefixStopsBeforeTheFirstFault) {
           // An escape symbol is a fault only right after another.
           text.insert(fault, bad == '#' ? "##" : std::string(1, bad));
           first_fault = fault + (bad == '#' ? 1 : 0);
-          if (bad == '#' && fault > 0 && escape_slot_table[static_cast<unsigned char>(text[fault - 1])]) {
+          if (bad == '#' && fault > 0 &&
+              escape_slot_table[static_cast<unsigned char>(text[fault - 1])]) {
             first_fault = fault;  // the escape before it makes the first '#' the fault
           }
         }
@@ -408,7 +409,8 @@ class GuardedPages {
     inner_ = (size + page_ - 1) / page_ * page_;
     total_ = inner_ + 2 * page_;
 #ifdef _WIN32
-    base_ = static_cast<char*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
+    base_ =
+        static_cast<char*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
     DWORD old;
     VirtualProtect(base_ + page_, inner_, PAGE_READWRITE, &old);
 #else
@@ -427,11 +429,17 @@ class GuardedPages {
   GuardedPages(const GuardedPages&) = delete;
   GuardedPages& operator=(const GuardedPages&) = delete;
 
-  bool ok() const { return base_ != nullptr; }
+  bool ok() const {
+    return base_ != nullptr;
+  }
   // Where `size` bytes end right at the guard page after them.
-  char* EndingAtGuard(std::size_t size) const { return base_ + page_ + inner_ - size; }
+  char* EndingAtGuard(std::size_t size) const {
+    return base_ + page_ + inner_ - size;
+  }
   // Where they begin right after the guard page before them.
-  char* AfterGuard() const { return base_ + page_; }
+  char* AfterGuard() const {
+    return base_ + page_;
+  }
 
  private:
   std::size_t page_ = 0, inner_ = 0, total_ = 0;

@@ -177,8 +177,8 @@ Decoded DecodeOnThreads(Validation validation, const std::string& text, const Cu
     EXPECT_TRUE(point.offset == near || point.offset + 1 == near) << "near " << near;
     EXPECT_EQ(point.position, Crypto().Decode(text.substr(0, point.offset)).size())
         << "offset " << point.offset;
-    EXPECT_EQ(point.before, point.offset > 0 ? std::optional<char>(text[point.offset - 1])
-                                             : std::nullopt);
+    EXPECT_EQ(point.before,
+              point.offset > 0 ? std::optional<char>(text[point.offset - 1]) : std::nullopt);
     points.push_back(point);
   }
   std::vector<Decoded> blocks(points.size());

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "format/generator.hpp"
-#include "kernels/kernels.hpp"
 #include "format/tables.hpp"
+#include "kernels/kernels.hpp"
 #include "kernels/text_length.hpp"
 #include "vornak.h"
 
@@ -143,8 +143,8 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
   const std::size_t n = TextLength(kernel, rest);
   char* const to = out + written;
   FromInput(rest, n, to, 2 * n + 1, [&](const char* from) {
-    written += kernel.encode(reinterpret_cast<const unsigned char*>(from), n, to, generator,
-                             keystream);
+    written +=
+        kernel.encode(reinterpret_cast<const unsigned char*>(from), n, to, generator, keystream);
   });
   thread_generator.index = generator.index;  // field by field, see Fields()
   // A scrambled text holds no NUL, so all of it goes out.
@@ -155,8 +155,8 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
 // text's length if the inline scan found it. Out of line, so that short
 // calls do not set up its frame.
 [[gnu::noinline]] void EncodeRest(Vornak::detail::GeneratorState& generator,
-                                  const Vornak::detail::Kernel& kernel, const char* in,
-                                  char* out, std::size_t n, std::size_t scanned) {
+                                  const Vornak::detail::Kernel& kernel, const char* in, char* out,
+                                  std::size_t n, std::size_t scanned) {
   if (n == Vornak::detail::kNotFound) {
     if (out < in) return EncodeBelowInput(generator, kernel, in, out);
     n = scanned + LongTextLength(kernel, in + scanned);
@@ -181,8 +181,7 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
     }
     m = scanned + LongTextLength(kernel, in + scanned);
   }
-  FromInput(in, m, out, m + 1,
-            [&](const char* from) { DecodeKnownLength(kernel, from, m, out); });
+  FromInput(in, m, out, m + 1, [&](const char* from) { DecodeKnownLength(kernel, from, m, out); });
 }
 
 }  // namespace

@@ -56,8 +56,13 @@ static int round_trip(const char* text) {
 
 void HostStart(void) {
   static const char* const texts[] = {
-      "", "a", "Hello, Vornak!", "db-password-hint", "\x7f\x80\xc3\xa9t\xc3\xa9\xff",
-      "line one\r\nline two\ttabbed", "~!@#$%^&*()_+{}|:\"<>?`-=[]\\;',./",
+      "",
+      "a",
+      "Hello, Vornak!",
+      "db-password-hint",
+      "\x7f\x80\xc3\xa9t\xc3\xa9\xff",
+      "line one\r\nline two\ttabbed",
+      "~!@#$%^&*()_+{}|:\"<>?`-=[]\\;',./",
   };
   unsigned long i;
   int failed = 0;

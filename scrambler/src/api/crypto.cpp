@@ -3,8 +3,8 @@
 #include <istream>
 #include <ostream>
 
-#include "scalar/core.hpp"
 #include "kernels/kernels.hpp"
+#include "scalar/core.hpp"
 
 namespace Vornak {
 namespace {
@@ -73,9 +73,8 @@ std::string Crypto::Encode(std::string text) const {
 std::string Crypto::Decode(std::string text) const {
   std::string result(text.size(), '\0');
   detail::Keystream keystream;
-  result.resize(detail::ActiveKernel().decode(text.data(), text.size(),
-                                              reinterpret_cast<unsigned char*>(result.data()),
-                                              keystream, false));
+  result.resize(detail::ActiveKernel().decode(
+      text.data(), text.size(), reinterpret_cast<unsigned char*>(result.data()), keystream, false));
   return result;
 }
 

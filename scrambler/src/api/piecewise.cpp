@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "format/generator.hpp"
-#include "kernels/kernels.hpp"
-#include "format/keystream.hpp"
 #include "format/fault_scan.hpp"
+#include "format/generator.hpp"
+#include "format/keystream.hpp"
 #include "format/tables.hpp"
 #include "format/units.hpp"
+#include "kernels/kernels.hpp"
 
 namespace Vornak {
 

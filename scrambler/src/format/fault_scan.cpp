@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "kernels/kernels.hpp"
 #include "format/tables.hpp"
+#include "kernels/kernels.hpp"
 
 namespace Vornak::detail {
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "format/keystream.hpp"
 #include "format/fault_scan.hpp"
+#include "format/keystream.hpp"
 #include "format/tables.hpp"
 
 namespace Vornak::detail {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scalar/core.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"
+#include "scalar/core.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -87,8 +87,7 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
   const Vec codes = FirstCodes(in);
   const Vec escape_bits = EscapeBits(codes);
   const std::uint64_t starts = ~LowSymbols(V::TopBits(escape_bits), carry) & valid;
-  const Vec following =
-      _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
+  const Vec following = _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
   BlockUnits<2> units;
   V::Halves(UnitValues(codes, escape_bits, following), units.vectors);
   return PutUnits<2, kStopAtNul, true>(units, starts, out, keystream);
@@ -129,7 +128,7 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 
 }  // namespace
 
-extern const Kernel avx2_kernel = {"avx2",  Length,     EncodeBlocks, EncodePrefix,
-                                   Decode,  DecodeTerminated, CleanPrefix};
+extern const Kernel avx2_kernel = {"avx2", Length,           EncodeBlocks, EncodePrefix,
+                                   Decode, DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
-#include "scalar/core.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"
+#include "scalar/core.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -48,7 +48,8 @@ VORNAK_INLINE __mmask64 ToMask(std::uint64_t bits) {
 VORNAK_INLINE std::uint64_t TestBits(__m512i v, __m512i bits) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const __m256i half_bits = _mm512_castsi512_si256(bits);
-  const std::uint32_t low = _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
+  const std::uint32_t low =
+      _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
   const std::uint32_t high =
       _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
   return static_cast<std::uint64_t>(high) << 32 | low;
@@ -161,8 +162,8 @@ alignas(64) constexpr std::array<std::uint8_t, 128> code_table = [] {
 alignas(64) constexpr std::array<std::uint8_t, 128> kind_table = [] {
   std::array<std::uint8_t, 128> table{};
   for (unsigned c = 0; c < 128; ++c) {
-    table[c] = static_cast<std::uint8_t>((is_symbol_table[c] ? 1 : 0) |
-                                         (escape_slot_table[c] ? 2 : 0));
+    table[c] =
+        static_cast<std::uint8_t>((is_symbol_table[c] ? 1 : 0) | (escape_slot_table[c] ? 2 : 0));
   }
   return table;
 }();
@@ -243,8 +244,8 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   // vpermb takes the low 6 bits of each index: b & 63 as it stands.
   const __m512i symbols = _mm512_permutexvar_epi8(b, Load(symbol_alphabet.data()));
   // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4.
-  const __m512i index = _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3),
-                                                  _mm512_set1_epi8(0x18), draws, 0xEA);
+  const __m512i index =
+      _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), _mm512_set1_epi8(0x18), draws, 0xEA);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
   block.escaped = TestBits(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
@@ -351,10 +352,10 @@ std::size_t Encode(const unsigned char* in, std::size_t n, char* out,
   if (n > kCachedDraws || generator_state.index != 0 || generator_state.first_draws == nullptr) {
     return EncodeLong(in, n, out, generator_state, keystream_state);
   }
-  const EncodedBlock block =
-      EncodePairs(LoadUpTo(in, n), keystream_state.index(),
-                  _mm512_zextsi256_si512(_mm256_loadu_si256(
-                      reinterpret_cast<const __m256i*>(generator_state.first_draws))));
+  const EncodedBlock block = EncodePairs(
+      LoadUpTo(in, n), keystream_state.index(),
+      _mm512_zextsi256_si512(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(generator_state.first_draws))));
   const char* const end = PutBlockExactly(block, n, out);
   generator_state.index = n;
   keystream_state.Skip(n);
@@ -381,8 +382,7 @@ VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
 struct Avx512Lanes {
   static constexpr std::uintptr_t kWidth = 64;
   static constexpr std::uintptr_t kBitsPerLane = 1;
-  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block,
-                                                           std::uintptr_t skip) {
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
     return ZeroBytes(block) >> skip << skip;
   }
 };
@@ -477,24 +477,24 @@ VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& 
 #if UINTPTR_MAX == 0xFFFFFFFFu
   auto half_carry = static_cast<std::uint32_t>(carry);
   const std::uint32_t low = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes), half_carry);
-  const std::uint32_t high = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
+  const std::uint32_t high =
+      RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
   carry = half_carry;
   return static_cast<std::uint64_t>(high) << 32 | low;
 #else
   std::uint64_t alone, follows, low;
-  asm("andn %[escapes], %[carry], %[alone]\n\t"     // alone = escapes & ~carry
-      "lea (%[carry],%[alone],2), %[follows]\n\t"   // follows = alone << 1 | carry
-      "andn %[alone], %[follows], %[low]\n\t"       // runs' starts, odd and even
-      "and %[odd], %[low]\n\t"                      // odd starts
-      "add %[alone], %[low]\n\t"                    // even ends of the runs, and the carry
+  asm("andn %[escapes], %[carry], %[alone]\n\t"    // alone = escapes & ~carry
+      "lea (%[carry],%[alone],2), %[follows]\n\t"  // follows = alone << 1 | carry
+      "andn %[alone], %[follows], %[low]\n\t"      // runs' starts, odd and even
+      "and %[odd], %[low]\n\t"                     // odd starts
+      "add %[alone], %[low]\n\t"                   // even ends of the runs, and the carry
       "setc %b[carry]\n\t"
       "movzbl %b[carry], %k[carry]\n\t"
       "add %[low], %[low]\n\t"
       "xor %[even], %[low]\n\t"
       "and %[follows], %[low]"
       : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
-      : [escapes] "r"(escapes), [odd] "r"(0xAAAAAAAAAAAAAAAAull),
-        [even] "r"(0x5555555555555555ull)
+      : [escapes] "r"(escapes), [odd] "r"(0xAAAAAAAAAAAAAAAAull), [even] "r"(0x5555555555555555ull)
       : "cc");
   return low;
 #endif
@@ -510,9 +510,9 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::uint64_t
   const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
   const std::uint64_t escapes = TestBits(codes, escape_bits);
   const std::uint64_t starts = ~RunLowSymbols(escapes, carry) & valid;
-  const __m512i values = _mm512_mask_add_epi8(
-      codes, _mm512_test_epi8_mask(codes, escape_bits), codes,
-      _mm512_and_si512(following, _mm512_set1_epi8(63)));
+  const __m512i values =
+      _mm512_mask_add_epi8(codes, _mm512_test_epi8_mask(codes, escape_bits), codes,
+                           _mm512_and_si512(following, _mm512_set1_epi8(63)));
   count = Count(starts);
   return _mm512_xor_si512(_mm512_maskz_compress_epi8(ToMask(starts), values),
                           Load(keystream_wide.data() + key));
@@ -533,8 +533,8 @@ VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
 // into `out` and moves `out` and `key` on; with kStopAtNul, stops before
 // the first byte that comes out 0 and returns false.
 template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry,
-                            unsigned char*& out, std::size_t& key) {
+VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry, unsigned char*& out,
+                            std::size_t& key) {
   unsigned count;
   const __m512i units = BlockUnits(codes, Following(codes, next), ~0ull, carry, key, count);
   if (kStopAtNul) {
@@ -563,9 +563,9 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::u
   if (rest == 0) return out;
   const __m512i codes = Codes(LoadUpTo(in, rest));
   const auto end = static_cast<unsigned char>(before_end);
-  const __m512i following = _mm512_mask_set1_epi8(
-      Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
-      static_cast<char>(end < 128 ? code_table[end] : 0));
+  const __m512i following =
+      _mm512_mask_set1_epi8(Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
+                            static_cast<char>(end < 128 ? code_table[end] : 0));
   unsigned count;
   const __m512i units = BlockUnits(codes, following, LowBits(rest), carry, key, count);
   std::size_t length = count;
@@ -595,8 +595,8 @@ template <bool kStopAtNul>
     __m512i codes = Codes(Load(in + i));
     for (; m - i > kBlock; i += kBlock) {
       const std::size_t after = m - i - kBlock;
-      const __m512i next = Codes(after >= kBlock ? Load(in + i + kBlock)
-                                                 : LoadUpTo(in + i + kBlock, after));
+      const __m512i next =
+          Codes(after >= kBlock ? Load(in + i + kBlock) : LoadUpTo(in + i + kBlock, after));
       if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
       codes = next;
     }
@@ -668,8 +668,8 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
   std::size_t i = 0;
   for (; m - i >= kBlock; i += kBlock) {
     const __m512i c = Load(in + i);
-    const __m512i kinds =
-        _mm512_maskz_permutex2var_epi8(_knot_mask64(_mm512_movepi8_mask(c)), kinds_low, c, kinds_high);
+    const __m512i kinds = _mm512_maskz_permutex2var_epi8(_knot_mask64(_mm512_movepi8_mask(c)),
+                                                         kinds_low, c, kinds_high);
     const std::uint64_t escape = TestBits(kinds, _mm512_set1_epi8(2));
     const std::uint64_t foreign = ZeroBits(kinds);
     if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
@@ -681,7 +681,7 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 
 }  // namespace
 
-extern const Kernel avx512_kernel = {"avx512", Length,     Encode,     EncodePrefix,
+extern const Kernel avx512_kernel = {"avx512", Length,           Encode,     EncodePrefix,
                                      Decode,   DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail

@@ -13,11 +13,11 @@ extern const Kernel avx512_kernel;
 #endif
 
 std::vector<const Kernel*> BuiltKernels() {
-  return {&scalar_kernel,
+  std::vector<const Kernel*> kernels = {&scalar_kernel};
 #if VORNAK_HAVE_X86_KERNELS
-          &sse41_kernel, &avx2_kernel, &avx512_kernel
+  kernels.insert(kernels.end(), {&sse41_kernel, &avx2_kernel, &avx512_kernel});
 #endif
-  };
+  return kernels;
 }
 
 bool KernelRuns(const Kernel& kernel) {
@@ -37,8 +37,7 @@ bool KernelRuns(const Kernel& kernel) {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   }
 #endif
   return &kernel == &scalar_kernel;

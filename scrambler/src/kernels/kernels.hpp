@@ -34,8 +34,7 @@ struct Kernel {
   // of no meaning, which what the 8 bytes after in[taken] encode to
   // overwrites. Returns the length of the result.
   std::size_t (*encode_prefix)(const unsigned char* in, std::size_t most, char* out,
-                               GeneratorState& generator, Keystream& keystream,
-                               std::size_t& taken);
+                               GeneratorState& generator, Keystream& keystream, std::size_t& taken);
   // Decodes the m characters of `in`, which begin a unit, into bytes
   // deciphered from the position of `keystream` on, which advances by the
   // units decoded. A final escape symbol takes the character before it as

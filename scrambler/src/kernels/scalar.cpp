@@ -1,8 +1,8 @@
 // The scalar kernel: the reference forms of core.hpp over memory, with the
 // portable length scan.
-#include "scalar/core.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/text_length.hpp"
+#include "scalar/core.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -56,7 +56,8 @@ std::size_t ScalarCleanPrefix(const char*, std::size_t, std::size_t&) {
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar",         ScalarLength,     ScalarEncode,     ScalarEncodePrefix,
-                              ScalarDecode,     ScalarDecodeTerminated, ScalarCleanPrefix};
+const Kernel scalar_kernel = {"scalar",           ScalarLength, ScalarEncode,
+                              ScalarEncodePrefix, ScalarDecode, ScalarDecodeTerminated,
+                              ScalarCleanPrefix};
 
 }  // namespace Vornak::detail

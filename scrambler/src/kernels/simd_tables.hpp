@@ -61,12 +61,12 @@ constexpr std::uint8_t CharacterCode(unsigned c) {
 }
 
 struct Classification {
-  std::array<std::uint8_t, 16> row_offsets{};   // by h
-  std::array<std::uint8_t, 16> row_bits{};      // by h: bit h for rows 0..7
-  std::array<std::uint8_t, 16> row_symbols{};   // by l: bit h where (h, l) is in a run
-  std::array<std::uint8_t, 16> special_shift{}; // by h
-  std::array<std::uint8_t, 16> special_chars{}; // by slot
-  std::array<std::uint8_t, 16> special_codes{}; // by slot
+  std::array<std::uint8_t, 16> row_offsets{};    // by h
+  std::array<std::uint8_t, 16> row_bits{};       // by h: bit h for rows 0..7
+  std::array<std::uint8_t, 16> row_symbols{};    // by l: bit h where (h, l) is in a run
+  std::array<std::uint8_t, 16> special_shift{};  // by h
+  std::array<std::uint8_t, 16> special_chars{};  // by slot
+  std::array<std::uint8_t, 16> special_codes{};  // by slot
   bool found = false;
 };
 
@@ -106,12 +106,13 @@ inline constexpr Classification classification = [] {
       if (is_symbol_table[c]) ++votes[static_cast<std::uint8_t>(CharacterCode(c) - c)];
     }
     for (int offset = 0; offset < 256; ++offset) {
-      if (votes[offset] > votes[t.row_offsets[h]]) t.row_offsets[h] = static_cast<std::uint8_t>(offset);
+      if (votes[offset] > votes[t.row_offsets[h]])
+        t.row_offsets[h] = static_cast<std::uint8_t>(offset);
     }
     for (int l = 0; l < 16; ++l) {
       const unsigned c = 16u * h + l;
-      const bool in_run = is_symbol_table[c] &&
-                          static_cast<std::uint8_t>(CharacterCode(c) - c) == t.row_offsets[h];
+      const bool in_run =
+          is_symbol_table[c] && static_cast<std::uint8_t>(CharacterCode(c) - c) == t.row_offsets[h];
       if (in_run) t.row_symbols[l] |= static_cast<std::uint8_t>(1u << h);
       special[c] = CharacterCode(c) != 0 && !in_run;
     }
@@ -122,7 +123,8 @@ inline constexpr Classification classification = [] {
     // A free slot holds a character above the rows, which no row's shift
     // reaches it with.
     t.special_chars[slot] = owner[slot] != 0 ? static_cast<std::uint8_t>(owner[slot] - 1) : 0xFF;
-    t.special_codes[slot] = owner[slot] != 0 ? CharacterCode(static_cast<unsigned>(owner[slot] - 1)) : 0;
+    t.special_codes[slot] =
+        owner[slot] != 0 ? CharacterCode(static_cast<unsigned>(owner[slot] - 1)) : 0;
   }
   return t;
 }();

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scalar/core.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"
+#include "scalar/core.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -67,7 +67,7 @@ std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
 
 }  // namespace
 
-extern const Kernel sse41_kernel = {"sse41",  Length,     EncodeBlocks, EncodePrefix,
-                                    Decode,   DecodeTerminated, CleanPrefix};
+extern const Kernel sse41_kernel = {"sse41", Length,           EncodeBlocks, EncodePrefix,
+                                    Decode,  DecodeTerminated, CleanPrefix};
 
 }  // namespace Vornak::detail

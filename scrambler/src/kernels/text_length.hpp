@@ -77,9 +77,9 @@ struct WordLanes {
     // The first byte in memory lowest, as on little-endian machines: the
     // borrow below runs toward later bytes only, and the lowest set bit
     // marks the first NUL.
-    word = sizeof word == 8 ? static_cast<std::uintptr_t>(__builtin_bswap64(word))
-                            : static_cast<std::uintptr_t>(__builtin_bswap32(
-                                  static_cast<std::uint32_t>(word)));
+    word = sizeof word == 8
+               ? static_cast<std::uintptr_t>(__builtin_bswap64(word))
+               : static_cast<std::uintptr_t>(__builtin_bswap32(static_cast<std::uint32_t>(word)));
 #endif
     // The skipped bytes made nonzero first: a 0 among them would otherwise
     // borrow from the byte after it.
