@@ -257,7 +257,7 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
 // Which of the 64 bytes of a half's pairs are kept: every symbol of its
 // `bytes` bytes, and the escapes of those that need one.
 VORNAK_INLINE std::uint64_t KeptPairs(std::uint64_t escaped, std::size_t bytes) {
-  const std::uint64_t valid = Spread(LowBits(bytes));
+  const std::uint64_t valid = LowBits(2 * bytes) & 0x5555555555555555ull;  // Spread(LowBits(bytes))
   return (Spread(escaped) & valid) | valid << 1;
 }
 
