@@ -15,10 +15,18 @@ import vornak
 
 
 def same_second(make):
+    """make() run within one second of calendar time, so that encodings made
+    by it are comparable; retried when a second boundary fell inside. The
+    library reads the system's coarse clock (time()), which may lag this one
+    by a tick, so make() starts only well inside a second."""
     while True:
-        start = int(time.time())
+        now = time.time()
+        if not 0.05 <= now % 1 <= 0.8:
+            time.sleep(1.06 - now % 1 if now % 1 > 0.8 else 0.06 - now % 1)
+            continue
+        start = int(now)
         result = make()
-        if int(time.time()) == start:
+        if time.time() < start + 0.95:
             return result
 
 

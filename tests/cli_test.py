@@ -110,6 +110,10 @@ class Whole(unittest.TestCase):
     def test_threads_give_the_same_output(self):
         text = os.urandom(5 << 20)
         for _ in range(5):  # until both runs fall within one second
+            # Well inside a second: the tool reads the coarse clock (time()),
+            # which may lag this one by a tick.
+            if time.time() % 1 < 0.05:
+                time.sleep(0.06)
             start = time.time()
             outputs = [run("encode", "--whole", *threads, stdin=text).stdout
                        for threads in (["-T1"], ["--threads=3"], ["-T", "0"])]

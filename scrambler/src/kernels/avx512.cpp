@@ -453,35 +453,47 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // mask registers: each trip between the two kinds adds a few cycles to that
 // chain, block after block.
 #if UINTPTR_MAX == 0xFFFFFFFFu
-// 32-bit builds: 32 characters at a time, in 32-bit registers.
-VORNAK_INLINE std::uint32_t RunLowSymbolsHalf(std::uint32_t escapes, std::uint32_t& carry) {
-  std::uint32_t alone, follows, low;
-  asm("andn %[escapes], %[carry], %[alone]\n\t"
-      "lea (%[carry],%[alone],2), %[follows]\n\t"
-      "andn %[alone], %[follows], %[low]\n\t"
-      "and $0xAAAAAAAA, %[low]\n\t"
-      "add %[alone], %[low]\n\t"
-      "setc %b[carry]\n\t"
-      "movzbl %b[carry], %[carry]\n\t"
-      "add %[low], %[low]\n\t"
-      "xor $0x55555555, %[low]\n\t"
-      "and %[follows], %[low]"
-      : [alone] "=&r"(alone), [follows] "=&r"(follows), [low] "=&r"(low), [carry] "+&q"(carry)
-      : [escapes] "r"(escapes)
-      : "cc");
-  return low;
+// 32-bit builds, whose general registers hold 32 bits and are few: the same
+// arithmetic on mask registers, which hold 64 bits there too. The carry is
+// bit 0 of a mask, and the add's carry out comes from its operands and sum.
+using RunCarry = __mmask64;
+
+// The low 32 bits of a mask, straight from its register: converted in C++,
+// the compiler takes the mask through memory.
+VORNAK_INLINE std::uint32_t LowMaskBits(__mmask64 mask) {
+  std::uint32_t bits;
+  asm("kmovd %1, %0" : "=r"(bits) : "k"(mask));
+  return bits;
 }
-#endif
+
+// A 64-bit constant loaded straight into a mask register. Left to itself the
+// compiler stores it in two halves and loads it whole, which waits for both
+// stores, every block.
+VORNAK_INLINE __mmask64 ConstantMask(const std::uint64_t& bits) {
+  __mmask64 mask;
+  asm("kmovq %1, %0" : "=k"(mask) : "m"(bits));
+  return mask;
+}
+
+alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+
+VORNAK_INLINE __mmask64 RunStarts(__mmask64 escapes, __mmask64& carry) {
+  const __mmask64 odd_bits = ConstantMask(kOddBits);
+  const __mmask64 even_bits = ConstantMask(kEvenBits);
+  const __mmask64 alone = _kandn_mask64(carry, escapes);
+  const __mmask64 follows = _kor_mask64(_kshiftli_mask64(alone, 1), carry);
+  const __mmask64 odd_starts = _kandn_mask64(follows, _kand_mask64(alone, odd_bits));
+  const __mmask64 sum = _kadd_mask64(odd_starts, alone);
+  const __mmask64 carried = _kor_mask64(_kand_mask64(odd_starts, alone),
+                                        _kandn_mask64(sum, _kor_mask64(odd_starts, alone)));
+  carry = _kshiftri_mask64(carried, 63);
+  return _knot_mask64(_kand_mask64(_kxor_mask64(even_bits, _kshiftli_mask64(sum, 1)), follows));
+}
+#else
+using RunCarry = std::uint64_t;
 
 VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  auto half_carry = static_cast<std::uint32_t>(carry);
-  const std::uint32_t low = RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes), half_carry);
-  const std::uint32_t high =
-      RunLowSymbolsHalf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
-  carry = half_carry;
-  return static_cast<std::uint64_t>(high) << 32 | low;
-#else
   std::uint64_t alone, follows, low;
   asm("andn %[escapes], %[carry], %[alone]\n\t"    // alone = escapes & ~carry
       "lea (%[carry],%[alone],2), %[follows]\n\t"  // follows = alone << 1 | carry
@@ -497,24 +509,30 @@ VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& 
       : [escapes] "r"(escapes), [odd] "r"(0xAAAAAAAAAAAAAAAAull), [even] "r"(0x5555555555555555ull)
       : "cc");
   return low;
-#endif
 }
+#endif
 
 // The units of 64 characters whose codes are `codes` and whose following
 // characters' codes are `following`, those beginning at a bit of `valid`,
 // packed to the front and deciphered from keystream index `key`; `count`
 // gets how many. `carry` says whether the first character is the low symbol
 // of a unit that began before, and then whether the next block's first is.
-VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::uint64_t valid,
-                                 std::uint64_t& carry, std::size_t key, unsigned& count) {
+VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t valid,
+                                 RunCarry& carry, std::size_t key, unsigned& count) {
   const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
-  const std::uint64_t escapes = TestBits(codes, escape_bits);
-  const std::uint64_t starts = ~RunLowSymbols(escapes, carry) & valid;
-  const __m512i values =
-      _mm512_mask_add_epi8(codes, _mm512_test_epi8_mask(codes, escape_bits), codes,
-                           _mm512_and_si512(following, _mm512_set1_epi8(63)));
-  count = Count(starts);
-  return _mm512_xor_si512(_mm512_maskz_compress_epi8(ToMask(starts), values),
+  const __mmask64 escape_lanes = _mm512_test_epi8_mask(codes, escape_bits);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const __mmask64 starts = _kand_mask64(RunStarts(escape_lanes, carry), LowLanes(valid));
+  count = static_cast<unsigned>(__builtin_popcount(LowMaskBits(starts)) +
+                                __builtin_popcount(LowMaskBits(_kshiftri_mask64(starts, 32))));
+#else
+  const __mmask64 starts =
+      ToMask(~RunLowSymbols(TestBits(codes, escape_bits), carry) & LowBits(valid));
+  count = Count(_cvtmask64_u64(starts));
+#endif
+  const __m512i values = _mm512_mask_add_epi8(codes, escape_lanes, codes,
+                                              _mm512_and_si512(following, _mm512_set1_epi8(63)));
+  return _mm512_xor_si512(_mm512_maskz_compress_epi8(starts, values),
                           Load(keystream_wide.data() + key));
 }
 
@@ -533,10 +551,10 @@ VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
 // into `out` and moves `out` and `key` on; with kStopAtNul, stops before
 // the first byte that comes out 0 and returns false.
 template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry, unsigned char*& out,
+VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, unsigned char*& out,
                             std::size_t& key) {
   unsigned count;
-  const __m512i units = BlockUnits(codes, Following(codes, next), ~0ull, carry, key, count);
+  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count);
   if (kStopAtNul) {
     const std::uint64_t zeros = ZeroUnits(units, count);
     if (zeros != 0) {
@@ -558,7 +576,7 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, std::uint64_t& carry, u
 // written (0 if m < 2): a final escape symbol takes it as its low symbol.
 // Returns the end of what was written.
 template <bool kStopAtNul>
-VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::uint64_t carry,
+VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, RunCarry carry,
                                         char before_end, unsigned char* out, std::size_t& key) {
   if (rest == 0) return out;
   const __m512i codes = Codes(LoadUpTo(in, rest));
@@ -567,7 +585,7 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::u
       _mm512_mask_set1_epi8(Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
                             static_cast<char>(end < 128 ? code_table[end] : 0));
   unsigned count;
-  const __m512i units = BlockUnits(codes, following, LowBits(rest), carry, key, count);
+  const __m512i units = BlockUnits(codes, following, rest, carry, key, count);
   std::size_t length = count;
   if (kStopAtNul) {
     const std::uint64_t zeros = ZeroUnits(units, count);
@@ -585,8 +603,8 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, std::u
 // Returns the end of what was written.
 template <bool kStopAtNul>
 [[gnu::noinline]] unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
-                                             std::uint64_t carry, char before_end,
-                                             unsigned char* out, std::size_t& key_state) {
+                                             RunCarry carry, char before_end, unsigned char* out,
+                                             std::size_t& key_state) {
   // In a local, which the stores through `out` cannot alias.
   std::size_t key = key_state;
   // Whole blocks, whose last character has the next one after it; each
@@ -612,9 +630,9 @@ std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out, Keystr
   std::size_t key = keystream.index();
   const char before_end = m >= 2 ? in[m - 2] : '\0';
   // Texts of one block or less take a path without a frame.
-  unsigned char* const end = m <= kBlock
-                                 ? DecodeLast<kStopAtNul>(in, m, 0, before_end, out, key)
-                                 : DecodeRange<kStopAtNul>(in, 0, m, 0, before_end, out, key);
+  unsigned char* const end =
+      m <= kBlock ? DecodeLast<kStopAtNul>(in, m, RunCarry{}, before_end, out, key)
+                  : DecodeRange<kStopAtNul>(in, 0, m, RunCarry{}, before_end, out, key);
   keystream.Advance(static_cast<std::size_t>(end - out));
   return static_cast<std::size_t>(end - out);
 }
@@ -634,7 +652,7 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream&
 std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keystream) {
   NulScan scan(in);
   std::size_t key = keystream.index();
-  std::uint64_t carry = 0;
+  RunCarry carry{};
   unsigned char* o = out;
   std::size_t i = 0;
   if (scan.ClearTo(in + 2 * kBlock + 1)) {
