@@ -42,19 +42,41 @@ VORNAK_INLINE __mmask64 ToMask(std::uint64_t bits) {
 #endif
 }
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// A 32-bit mask's bits in a general register, straight from the mask
+// register: converted in C++, the compiler may take it through memory.
+VORNAK_INLINE std::uint32_t MaskBits(__mmask32 mask) {
+  std::uint32_t bits;
+  asm("kmovd %1, %0" : "=r"(bits) : "k"(mask));
+  return bits;
+}
+#endif
+
 // Which lanes of `v` have a bit of `bits` set (TestBits) or are 0
 // (ZeroBits), as bits in general registers; 32-bit builds take each half of
 // the vector on its own, straight into a 32-bit register.
 VORNAK_INLINE std::uint64_t TestBits(__m512i v, __m512i bits) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const __m256i half_bits = _mm512_castsi512_si256(bits);
-  const std::uint32_t low =
-      _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
+  const std::uint32_t low = MaskBits(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
   const std::uint32_t high =
-      _cvtmask32_u32(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
+      MaskBits(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
   return static_cast<std::uint64_t>(high) << 32 | low;
 #else
   return _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
+#endif
+}
+
+// The same as two 32-bit halves, lanes 0..31 and 32..63.
+VORNAK_INLINE void TestHalves(__m512i v, __m512i bits, std::uint32_t (&halves)[2]) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const __m256i half_bits = _mm512_castsi512_si256(bits);
+  halves[0] = MaskBits(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
+  halves[1] = MaskBits(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
+#else
+  const std::uint64_t all = _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
+  halves[0] = static_cast<std::uint32_t>(all);
+  halves[1] = static_cast<std::uint32_t>(all >> 32);
 #endif
 }
 
@@ -62,8 +84,8 @@ VORNAK_INLINE std::uint64_t ZeroBits(__m512i v) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const __m256i low_half = _mm512_castsi512_si256(v);
   const __m256i high_half = _mm512_extracti64x4_epi64(v, 1);
-  const std::uint32_t low = _cvtmask32_u32(_mm256_testn_epi8_mask(low_half, low_half));
-  const std::uint32_t high = _cvtmask32_u32(_mm256_testn_epi8_mask(high_half, high_half));
+  const std::uint32_t low = MaskBits(_mm256_testn_epi8_mask(low_half, low_half));
+  const std::uint32_t high = MaskBits(_mm256_testn_epi8_mask(high_half, high_half));
   return static_cast<std::uint64_t>(high) << 32 | low;
 #else
   return _cvtmask64_u64(_mm512_testn_epi8_mask(v, v));
@@ -236,7 +258,7 @@ struct PairLanes {
 // and of 32..63 in pairs[1], and which bytes need their escape.
 struct EncodedBlock {
   __m512i pairs[2];
-  std::uint64_t escaped;
+  std::uint32_t escaped[2];  // of bytes 0..31 and 32..63
 };
 
 VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
@@ -248,7 +270,7 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
       _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), _mm512_set1_epi8(0x18), draws, 0xEA);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
-  block.escaped = TestBits(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  TestHalves(b, _mm512_set1_epi8(static_cast<char>(0xC0)), block.escaped);
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
   return block;
@@ -256,7 +278,7 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
 
 // Which of the 64 bytes of a half's pairs are kept: every symbol of its
 // `bytes` bytes, and the escapes of those that need one.
-VORNAK_INLINE std::uint64_t KeptPairs(std::uint64_t escaped, std::size_t bytes) {
+VORNAK_INLINE std::uint64_t KeptPairs(std::uint32_t escaped, std::size_t bytes) {
   const std::uint64_t valid = LowBits(2 * bytes) & 0x5555555555555555ull;  // Spread(LowBits(bytes))
   return (Spread(escaped) & valid) | valid << 1;
 }
@@ -266,8 +288,8 @@ VORNAK_INLINE std::uint64_t KeptPairs(std::uint64_t escaped, std::size_t bytes) 
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
   constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
-  const std::uint64_t keep[2] = {Spread(block.escaped) | kSymbols,
-                                 Spread(block.escaped >> 32) | kSymbols};
+  const std::uint64_t keep[2] = {Spread(block.escaped[0]) | kSymbols,
+                                 Spread(block.escaped[1]) | kSymbols};
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[0]), block.pairs[0]));
   out += Count(keep[0]);
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[1]), block.pairs[1]));
@@ -278,12 +300,12 @@ VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
 // their units.
 VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, char* out) {
   const std::size_t low = n < 32 ? n : 32;
-  const std::uint64_t keep = KeptPairs(block.escaped, low);
+  const std::uint64_t keep = KeptPairs(block.escaped[0], low);
   const unsigned length = Count(keep);
   StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep), block.pairs[0]), length);
   out += length;
   if (n <= 32) return out;
-  const std::uint64_t keep_high = KeptPairs(block.escaped >> 32, n - 32);
+  const std::uint64_t keep_high = KeptPairs(block.escaped[1], n - 32);
   const unsigned length_high = Count(keep_high);
   StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep_high), block.pairs[1]), length_high);
   return out + length_high;
