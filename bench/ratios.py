@@ -13,9 +13,10 @@ def main(path):
     if medians:
         runs = [dict(b, name=b["run_name"]) for b in medians]
     rate = {b["name"]: b["bytes_per_second"] for b in runs}
-    # In the order the benchmark registered them: scalar first, then wider.
-    kernels = list(dict.fromkeys(b["name"].split("/")[1] for b in runs
-                                 if b["name"].startswith("KernelEncode/")))
+    # Scalar first, then wider; any other name after them.
+    order = ["scalar", "sse41", "avx2", "avx512"]
+    kernels = sorted({b["name"].split("/")[1] for b in runs if b["name"].startswith("KernelEncode/")},
+                     key=lambda k: (order.index(k) if k in order else len(order), k))
     sizes = {16: "16 B", 256: "256 B", 65536: "64 KiB", 1048576: "1 MiB"}
     columns = ["export", "Crypto"] + [f"kernel {k}" for k in kernels] + ["streams", "memcpy"]
     print("| direction | text | size | " + " | ".join(columns) + " | base64 MB/s |")
