@@ -78,9 +78,11 @@ for name, label in rows:
               median["i686"] / median["x86_64"]]
     print(f"| {label} | " + " | ".join(cells) + " | "
           + " | ".join(f"{r:.2f}" for r in ratios) + " |")
+print()
 print("Ratios divide the figures as shown: above 1 is faster for MB/s, slower for ns.")
 print()
 print("Each kernel forced with VORNAK_KERNEL (the table above is the library's own choice):")
+print()
 print("| figure | build | " + " | ".join(kernels) + " |")
 print("|---|---|" + "---|" * len(kernels))
 for name, label in rows:
