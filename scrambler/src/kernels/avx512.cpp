@@ -259,6 +259,9 @@ struct PairLanes {
 struct EncodedBlock {
   __m512i pairs[2];
   std::uint32_t escaped[2];  // of bytes 0..31 and 32..63
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  __mmask64 escaped_lanes;  // the same as a mask
+#endif
 };
 
 VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
@@ -271,6 +274,9 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
   TestHalves(b, _mm512_set1_epi8(static_cast<char>(0xC0)), block.escaped);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  block.escaped_lanes = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+#endif
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
   return block;
@@ -287,6 +293,20 @@ VORNAK_INLINE std::uint64_t KeptPairs(std::uint32_t escaped, std::size_t bytes) 
 // bytes, of which those past its units have no meaning (the caller
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  // 32-bit builds, short of general registers: which pairs are kept, from
+  // the escaped bytes interleaved with all symbols by the pairs' own order.
+  const __m512i escaped = _mm512_movm_epi8(block.escaped_lanes);
+  const __m512i all = _mm512_set1_epi8(-1);
+  const __mmask64 keep_low =
+      _mm512_movepi8_mask(_mm512_permutex2var_epi8(escaped, Load(pair_order[0].data()), all));
+  const __mmask64 keep_high =
+      _mm512_movepi8_mask(_mm512_permutex2var_epi8(escaped, Load(pair_order[1].data()), all));
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep_low, block.pairs[0]));
+  out += 32 + __builtin_popcount(block.escaped[0]);
+  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep_high, block.pairs[1]));
+  return out + 32 + __builtin_popcount(block.escaped[1]);
+#else
   constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
   const std::uint64_t keep[2] = {Spread(block.escaped[0]) | kSymbols,
                                  Spread(block.escaped[1]) | kSymbols};
@@ -294,6 +314,7 @@ VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
   out += Count(keep[0]);
   _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[1]), block.pairs[1]));
   return out + Count(keep[1]);
+#endif
 }
 
 // The same for the first `n` bytes (up to 64) of a block, storing exactly
