@@ -92,12 +92,20 @@ VORNAK_INLINE std::uint64_t ZeroBits(__m512i v) {
 #endif
 }
 
+// Lane k + 1 for lane k: the character after each.
+alignas(64) constexpr std::array<std::uint8_t, 64> next_lane = [] {
+  std::array<std::uint8_t, 64> lanes{};
+  for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k + 1);
+  return lanes;
+}();
+
 // The lowest n lanes (n at most 64), as a mask.
 VORNAK_INLINE __mmask64 LowLanes(std::size_t n) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const auto count = static_cast<std::uint32_t>(n);
-  return _mm512_kunpackd(_cvtu32_mask32(count > 32 ? _bzhi_u32(~0u, count - 32) : 0),
-                         _cvtu32_mask32(_bzhi_u32(~0u, count)));
+  // Lane k where k + 1 <= n, by one compare: from two halves built in the
+  // few general registers, it cost a branch and four more instructions.
+  const __m512i lane_numbers = _mm512_loadu_si512(next_lane.data());
+  return _mm512_cmple_epu8_mask(lane_numbers, _mm512_set1_epi8(static_cast<char>(n)));
 #else
   return _cvtu64_mask64(_bzhi_u64(~0ull, static_cast<unsigned>(n)));
 #endif
@@ -214,13 +222,6 @@ alignas(64) constexpr std::array<std::uint32_t, 32> quarter_pair_offsets = [] {
     offsets[j] = pair * kPairStep;
   }
   return offsets;
-}();
-
-// Lane k + 1 for lane k: the character after each.
-alignas(64) constexpr std::array<std::uint8_t, 64> next_lane = [] {
-  std::array<std::uint8_t, 64> lanes{};
-  for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k + 1);
-  return lanes;
 }();
 
 // --- Encoding -------------------------------------------------------------
