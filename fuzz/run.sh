@@ -11,15 +11,12 @@ cmake --build --preset fuzz > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pids=()
-targets=(decode round_trip exports validate pieces)
-for target in "${targets[@]}"; do
-  mkdir -p "$work/$target"
-  # Long inputs from the start, so that the long paths (the exports' 16 KiB
-  # stretches, the kernels' staged blocks) are reached within the run: a few
-  # made afresh each time from a fixed seed, of printable characters and of
-  # any bytes.
-  python3 - "$work/$target" <<'PYTHON'
+# Long inputs from the start, so that the long paths (the exports' 16 KiB
+# stretches, the kernels' staged blocks) are reached within the run: a few
+# made afresh from a fixed seed, of printable characters and of any bytes,
+# shared by every target.
+mkdir -p "$work/long"
+python3 - "$work/long" <<'PYTHON'
 import random, sys
 rng = random.Random(1)
 printable = bytes(range(0x21, 0x7F))
@@ -29,10 +26,14 @@ for size in (20000, 70000, 290000):
     with open(f"{sys.argv[1]}/bytes-{size}", "wb") as f:
         f.write(bytes(rng.randrange(1, 256) for _ in range(size)))
 PYTHON
-  # New inputs go to the scratch folder; the seed corpus stays as it is.
+pids=()
+targets=(decode round_trip exports validate pieces)
+for target in "${targets[@]}"; do
+  mkdir -p "$work/$target"
+  # New inputs go to the scratch folder; the seed corpora stay as they are.
   ./build/fuzz/fuzz/vornak_fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
     -max_len=300000 -timeout=10 -artifact_prefix="$work/$target-" \
-    "$work/$target" fuzz/corpus/"$target" > "$work/$target.log" 2>&1 &
+    "$work/$target" fuzz/corpus/"$target" "$work/long" > "$work/$target.log" 2>&1 &
   pids+=($!)
 done
 status=0

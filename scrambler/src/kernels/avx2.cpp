@@ -73,10 +73,6 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
-template <bool kStopAtNul>
-bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid, unsigned char*& out,
-                Keystream& keystream);
-
 #include "kernels/loops.inc"
 
 // The last 31 characters or fewer of a padded copy, which holds the

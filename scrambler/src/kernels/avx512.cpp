@@ -8,8 +8,6 @@
 // masked load never faults on the bytes it leaves out).
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"
@@ -42,54 +40,46 @@ VORNAK_INLINE __mmask64 ToMask(std::uint64_t bits) {
 #endif
 }
 
+// A mask's bits in general registers. 32-bit builds move each half with
+// kmovd, written out: converted in C++, the compiler takes a mask through
+// memory there, as two stores and a load that waits for both.
 #if UINTPTR_MAX == 0xFFFFFFFFu
-// A 32-bit mask's bits in a general register, straight from the mask
-// register: converted in C++, the compiler may take it through memory.
-VORNAK_INLINE std::uint32_t MaskBits(__mmask32 mask) {
+VORNAK_INLINE std::uint32_t LowMaskBits(__mmask64 mask) {
   std::uint32_t bits;
   asm("kmovd %1, %0" : "=r"(bits) : "k"(mask));
   return bits;
 }
 #endif
 
-// Which lanes of `v` have a bit of `bits` set (TestBits) or are 0
-// (ZeroBits), as bits in general registers; 32-bit builds take each half of
-// the vector on its own, straight into a 32-bit register.
-VORNAK_INLINE std::uint64_t TestBits(__m512i v, __m512i bits) {
+VORNAK_INLINE void MaskHalves(__mmask64 mask, std::uint32_t (&halves)[2]) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const __m256i half_bits = _mm512_castsi512_si256(bits);
-  const std::uint32_t low = MaskBits(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
-  const std::uint32_t high =
-      MaskBits(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
-  return static_cast<std::uint64_t>(high) << 32 | low;
+  halves[0] = LowMaskBits(mask);
+  halves[1] = LowMaskBits(_kshiftri_mask64(mask, 32));
 #else
-  return _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
+  const std::uint64_t bits = _cvtmask64_u64(mask);
+  halves[0] = static_cast<std::uint32_t>(bits);
+  halves[1] = static_cast<std::uint32_t>(bits >> 32);
 #endif
 }
 
-// The same as two 32-bit halves, lanes 0..31 and 32..63.
-VORNAK_INLINE void TestHalves(__m512i v, __m512i bits, std::uint32_t (&halves)[2]) {
+VORNAK_INLINE std::uint64_t MaskBits(__mmask64 mask) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const __m256i half_bits = _mm512_castsi512_si256(bits);
-  halves[0] = MaskBits(_mm256_test_epi8_mask(_mm512_castsi512_si256(v), half_bits));
-  halves[1] = MaskBits(_mm256_test_epi8_mask(_mm512_extracti64x4_epi64(v, 1), half_bits));
+  std::uint32_t halves[2];
+  MaskHalves(mask, halves);
+  return static_cast<std::uint64_t>(halves[1]) << 32 | halves[0];
 #else
-  const std::uint64_t all = _cvtmask64_u64(_mm512_test_epi8_mask(v, bits));
-  halves[0] = static_cast<std::uint32_t>(all);
-  halves[1] = static_cast<std::uint32_t>(all >> 32);
+  return _cvtmask64_u64(mask);
 #endif
+}
+
+// Which lanes of `v` have a bit of `bits` set (TestBits) or are 0
+// (ZeroBits), as bits in general registers.
+VORNAK_INLINE std::uint64_t TestBits(__m512i v, __m512i bits) {
+  return MaskBits(_mm512_test_epi8_mask(v, bits));
 }
 
 VORNAK_INLINE std::uint64_t ZeroBits(__m512i v) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  const __m256i low_half = _mm512_castsi512_si256(v);
-  const __m256i high_half = _mm512_extracti64x4_epi64(v, 1);
-  const std::uint32_t low = MaskBits(_mm256_testn_epi8_mask(low_half, low_half));
-  const std::uint32_t high = MaskBits(_mm256_testn_epi8_mask(high_half, high_half));
-  return static_cast<std::uint64_t>(high) << 32 | low;
-#else
-  return _cvtmask64_u64(_mm512_testn_epi8_mask(v, v));
-#endif
+  return MaskBits(_mm512_testn_epi8_mask(v, v));
 }
 
 // Lane k + 1 for lane k: the character after each.
@@ -274,9 +264,10 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
       _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), _mm512_set1_epi8(0x18), draws, 0xEA);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
-  TestHalves(b, _mm512_set1_epi8(static_cast<char>(0xC0)), block.escaped);
+  const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  MaskHalves(escaped, block.escaped);
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  block.escaped_lanes = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  block.escaped_lanes = escaped;
 #endif
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
@@ -502,14 +493,6 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // bit 0 of a mask, and the add's carry out comes from its operands and sum.
 using RunCarry = __mmask64;
 
-// The low 32 bits of a mask, straight from its register: converted in C++,
-// the compiler takes the mask through memory.
-VORNAK_INLINE std::uint32_t LowMaskBits(__mmask64 mask) {
-  std::uint32_t bits;
-  asm("kmovd %1, %0" : "=r"(bits) : "k"(mask));
-  return bits;
-}
-
 // A 64-bit constant loaded straight into a mask register. Left to itself the
 // compiler stores it in two halves and loads it whole, which waits for both
 // stores, every block.
@@ -567,8 +550,10 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t v
   const __mmask64 escape_lanes = _mm512_test_epi8_mask(codes, escape_bits);
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const __mmask64 starts = _kand_mask64(RunStarts(escape_lanes, carry), LowLanes(valid));
-  count = static_cast<unsigned>(__builtin_popcount(LowMaskBits(starts)) +
-                                __builtin_popcount(LowMaskBits(_kshiftri_mask64(starts, 32))));
+  std::uint32_t start_halves[2];
+  MaskHalves(starts, start_halves);
+  count = static_cast<unsigned>(__builtin_popcount(start_halves[0]) +
+                                __builtin_popcount(start_halves[1]));
 #else
   const __mmask64 starts =
       ToMask(~RunLowSymbols(TestBits(codes, escape_bits), carry) & LowBits(valid));

@@ -40,10 +40,6 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
 
 using ScanLanes = Sse2Lanes;
 
-template <bool kStopAtNul>
-bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_t valid, unsigned char*& out,
-                Keystream& keystream);
-
 #include "kernels/loops.inc"
 
 // The last block of a padded copy, which has room for what a block reads
