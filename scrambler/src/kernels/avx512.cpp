@@ -105,36 +105,113 @@ VORNAK_INLINE __m512i Load(const void* p) {
   return _mm512_loadu_si512(p);
 }
 
-// Masked loads and stores of the first n bytes (at most 64) at `p`. Where
-// the lanes left out reach into a page that the n bytes do not touch, the
-// processor takes hundreds of cycles (measured: about 240 ns where that
-// page is not mapped) to make sure nothing faults; the access then goes to
-// the 64 bytes that end where the n bytes end, which lie in their page,
-// and compress or expand moves the lanes.
+// Masked loads and stores of the first n bytes (at most 64) at `p`, each in
+// the narrowest vector that holds them: the lanes they leave out still
+// count. A load whose unused lanes overlap a store not yet in the cache waits
+// for that store (measured: about 7 ns a call where a caller's output
+// follows its text); and where they reach into a page that the n bytes do
+// not touch, the processor takes hundreds of cycles (about 240 ns where that
+// page is not mapped) to make sure nothing faults. The access then goes to
+// the bytes that end where the n bytes end, which lie in their page, and
+// compress or expand moves the lanes.
 constexpr std::uintptr_t kPage = 4096;
 
-VORNAK_INLINE bool ReachesAnotherPage(const void* p, std::size_t n) {
+VORNAK_INLINE bool ReachesAnotherPage(const void* p, std::size_t n, std::size_t width) {
   const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(p) & (kPage - 1);
-  return offset > kPage - 64 && offset + n <= kPage;
+  return offset > kPage - width && offset + n <= kPage;
+}
+
+// The masked operations at one width, on the low lanes of a 512-bit vector
+// (the rest 0 where one comes out).
+template <std::size_t kWidth>
+struct MaskedBytes;
+
+template <>
+struct MaskedBytes<16> {
+  using Mask = __mmask16;
+  static Mask Low(std::size_t n) {
+    return static_cast<Mask>(_bzhi_u32(~0u, static_cast<unsigned>(n)));
+  }
+  static Mask High(std::size_t n) { return static_cast<Mask>(~Low(16 - n)); }
+  static __m512i Load(Mask k, const char* p) {
+    return _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(k, p));
+  }
+  static __m512i Compress(Mask k, __m512i v) {
+    return _mm512_zextsi128_si512(_mm_maskz_compress_epi8(k, _mm512_castsi512_si128(v)));
+  }
+  static __m512i Expand(Mask k, __m512i v) {
+    return _mm512_zextsi128_si512(_mm_maskz_expand_epi8(k, _mm512_castsi512_si128(v)));
+  }
+  static void Store(char* p, Mask k, __m512i v) {
+    _mm_mask_storeu_epi8(p, k, _mm512_castsi512_si128(v));
+  }
+};
+
+template <>
+struct MaskedBytes<32> {
+  using Mask = __mmask32;
+  static Mask Low(std::size_t n) {
+    return _cvtu32_mask32(_bzhi_u32(~0u, static_cast<unsigned>(n)));
+  }
+  static Mask High(std::size_t n) { return _knot_mask32(Low(32 - n)); }
+  static __m512i Load(Mask k, const char* p) {
+    return _mm512_zextsi256_si512(_mm256_maskz_loadu_epi8(k, p));
+  }
+  static __m512i Compress(Mask k, __m512i v) {
+    return _mm512_zextsi256_si512(_mm256_maskz_compress_epi8(k, _mm512_castsi512_si256(v)));
+  }
+  static __m512i Expand(Mask k, __m512i v) {
+    return _mm512_zextsi256_si512(_mm256_maskz_expand_epi8(k, _mm512_castsi512_si256(v)));
+  }
+  static void Store(char* p, Mask k, __m512i v) {
+    _mm256_mask_storeu_epi8(p, k, _mm512_castsi512_si256(v));
+  }
+};
+
+template <>
+struct MaskedBytes<64> {
+  using Mask = __mmask64;
+  static Mask Low(std::size_t n) { return LowLanes(n); }
+  static Mask High(std::size_t n) { return _knot_mask64(LowLanes(64 - n)); }
+  static __m512i Load(Mask k, const char* p) { return _mm512_maskz_loadu_epi8(k, p); }
+  static __m512i Compress(Mask k, __m512i v) { return _mm512_maskz_compress_epi8(k, v); }
+  static __m512i Expand(Mask k, __m512i v) { return _mm512_maskz_expand_epi8(k, v); }
+  static void Store(char* p, Mask k, __m512i v) { _mm512_mask_storeu_epi8(p, k, v); }
+};
+
+template <std::size_t kWidth>
+VORNAK_INLINE __m512i LoadWithin(const char* p, std::size_t n) {
+  using Masked = MaskedBytes<kWidth>;
+  if (__builtin_expect(ReachesAnotherPage(p, n, kWidth), 0)) {
+    const auto last = Masked::High(n);
+    return Masked::Compress(last, Masked::Load(last, p + n - kWidth));
+  }
+  return Masked::Load(Masked::Low(n), p);
+}
+
+template <std::size_t kWidth>
+VORNAK_INLINE void StoreWithin(char* p, __m512i v, std::size_t n) {
+  using Masked = MaskedBytes<kWidth>;
+  if (__builtin_expect(ReachesAnotherPage(p, n, kWidth), 0)) {
+    const auto last = Masked::High(n);
+    Masked::Store(p + n - kWidth, last, Masked::Expand(last, v));
+    return;
+  }
+  Masked::Store(p, Masked::Low(n), v);
 }
 
 VORNAK_INLINE __m512i LoadUpTo(const void* p, std::size_t n) {
-  if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
-    const __mmask64 last = _knot_mask64(LowLanes(64 - n));
-    return _mm512_maskz_compress_epi8(
-        last, _mm512_maskz_loadu_epi8(last, static_cast<const char*>(p) + n - 64));
-  }
-  return _mm512_maskz_loadu_epi8(LowLanes(n), p);
+  const char* const bytes = static_cast<const char*>(p);
+  if (n <= 16) return LoadWithin<16>(bytes, n);
+  if (n <= 32) return LoadWithin<32>(bytes, n);
+  return LoadWithin<64>(bytes, n);
 }
 
 VORNAK_INLINE void StoreUpTo(void* p, __m512i v, std::size_t n) {
-  if (__builtin_expect(ReachesAnotherPage(p, n), 0)) {
-    const __mmask64 last = _knot_mask64(LowLanes(64 - n));
-    _mm512_mask_storeu_epi8(static_cast<char*>(p) + n - 64, last,
-                            _mm512_maskz_expand_epi8(last, v));
-    return;
-  }
-  _mm512_mask_storeu_epi8(p, LowLanes(n), v);
+  char* const bytes = static_cast<char*>(p);
+  if (n <= 16) return StoreWithin<16>(bytes, v, n);
+  if (n <= 32) return StoreWithin<32>(bytes, v, n);
+  StoreWithin<64>(bytes, v, n);
 }
 
 VORNAK_INLINE unsigned Count(std::uint64_t bits) {
