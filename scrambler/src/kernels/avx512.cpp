@@ -731,16 +731,27 @@ template <bool kStopAtNul>
   return out;
 }
 
+// Out of line, so that short texts do not pay for its frame: `key` lives in
+// memory here, for DecodeRange to move on.
 template <bool kStopAtNul>
-std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out, Keystream& keystream) {
+[[gnu::noinline]] std::size_t DecodeLong(const char* in, std::size_t m, unsigned char* out,
+                                         Keystream& keystream) {
   std::size_t key = keystream.index();
-  const char before_end = m >= 2 ? in[m - 2] : '\0';
-  // Texts of one block or less take a path without a frame.
-  unsigned char* const end =
-      m <= kBlock ? DecodeLast<kStopAtNul>(in, m, RunCarry{}, before_end, out, key)
-                  : DecodeRange<kStopAtNul>(in, 0, m, RunCarry{}, before_end, out, key);
+  unsigned char* const end = DecodeRange<kStopAtNul>(in, 0, m, RunCarry{}, in[m - 2], out, key);
   keystream.Advance(static_cast<std::size_t>(end - out));
   return static_cast<std::size_t>(end - out);
+}
+
+template <bool kStopAtNul>
+VORNAK_INLINE std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out,
+                                     Keystream& keystream) {
+  if (m > kBlock) return DecodeLong<kStopAtNul>(in, m, out, keystream);
+  std::size_t key = keystream.index();
+  const char before_end = m >= 2 ? in[m - 2] : '\0';
+  const auto length = static_cast<std::size_t>(
+      DecodeLast<kStopAtNul>(in, m, RunCarry{}, before_end, out, key) - out);
+  keystream.Skip(length);  // a block's units, fewer than a period
+  return length;
 }
 
 std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream& keystream,
