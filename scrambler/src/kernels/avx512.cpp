@@ -555,7 +555,7 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
 
 // The code of each of 64 characters.
 VORNAK_INLINE __m512i Codes(__m512i chars) {
-  const __mmask64 ascii = _knot_mask64(_mm512_movepi8_mask(chars));
+  const __mmask64 ascii = _mm512_testn_epi8_mask(chars, _mm512_set1_epi8(static_cast<char>(0x80)));
   return _mm512_maskz_permutex2var_epi8(ascii, Load(code_table.data()), chars,
                                         Load(code_table.data() + 64));
 }
@@ -582,17 +582,18 @@ VORNAK_INLINE __mmask64 ConstantMask(const std::uint64_t& bits) {
 alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
-VORNAK_INLINE __mmask64 RunStarts(__mmask64 escapes, __mmask64& carry) {
-  const __mmask64 odd_bits = ConstantMask(kOddBits);
-  const __mmask64 even_bits = ConstantMask(kEvenBits);
+// The lanes that are low symbols. Mask registers are worked one
+// instruction a cycle, and the decoding loop waits on them (measured: an
+// instruction fewer a block is some 4 % of that loop's speed), so every one
+// counts: the add's carry out is odd_starts | (alone & ~sum), as odd_starts
+// lies within alone, and the caller takes the complement.
+VORNAK_INLINE __mmask64 RunLowSymbols(__mmask64 escapes, __mmask64& carry) {
   const __mmask64 alone = _kandn_mask64(carry, escapes);
   const __mmask64 follows = _kor_mask64(_kshiftli_mask64(alone, 1), carry);
-  const __mmask64 odd_starts = _kandn_mask64(follows, _kand_mask64(alone, odd_bits));
+  const __mmask64 odd_starts = _kandn_mask64(follows, _kand_mask64(alone, ConstantMask(kOddBits)));
   const __mmask64 sum = _kadd_mask64(odd_starts, alone);
-  const __mmask64 carried = _kor_mask64(_kand_mask64(odd_starts, alone),
-                                        _kandn_mask64(sum, _kor_mask64(odd_starts, alone)));
-  carry = _kshiftri_mask64(carried, 63);
-  return _knot_mask64(_kand_mask64(_kxor_mask64(even_bits, _kshiftli_mask64(sum, 1)), follows));
+  carry = _kshiftri_mask64(_kor_mask64(odd_starts, _kandn_mask64(sum, alone)), 63);
+  return _kand_mask64(_kxor_mask64(ConstantMask(kEvenBits), _kshiftli_mask64(sum, 1)), follows);
 }
 #else
 using RunCarry = std::uint64_t;
@@ -626,7 +627,7 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t v
   const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __mmask64 escape_lanes = _mm512_test_epi8_mask(codes, escape_bits);
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const __mmask64 starts = _kand_mask64(RunStarts(escape_lanes, carry), LowLanes(valid));
+  const __mmask64 starts = _kandn_mask64(RunLowSymbols(escape_lanes, carry), LowLanes(valid));
   std::uint32_t start_halves[2];
   MaskHalves(starts, start_halves);
   count = static_cast<unsigned>(__builtin_popcount(start_halves[0]) +
@@ -642,10 +643,42 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t v
                           Load(keystream_wide.data() + key));
 }
 
-// Where the first `count` units of `units` hold a byte 0, as bits.
-VORNAK_INLINE std::uint64_t ZeroUnits(__m512i units, unsigned count) {
+// Where the first `count` units of `units` hold a byte 0, and the first of
+// them. 32-bit builds test in mask registers under a mask of `count` lanes:
+// the lowest `count` bits in their general registers took a dozen
+// instructions, block after block.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+using ZeroLanes = __mmask64;
+
+VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units, unsigned count) {
+  return _mm512_mask_testn_epi8_mask(LowLanes(count), units, units);
+}
+
+VORNAK_INLINE bool AnyLane(ZeroLanes lanes) {
+  return !_kortestz_mask64_u8(lanes, lanes);
+}
+
+VORNAK_INLINE std::size_t FirstLane(ZeroLanes lanes) {
+  std::uint32_t halves[2];
+  MaskHalves(lanes, halves);
+  return halves[0] != 0 ? static_cast<std::size_t>(__builtin_ctz(halves[0]))
+                        : 32 + static_cast<std::size_t>(__builtin_ctz(halves[1]));
+}
+#else
+using ZeroLanes = std::uint64_t;
+
+VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units, unsigned count) {
   return ZeroBits(units) & LowBits(count);
 }
+
+VORNAK_INLINE bool AnyLane(ZeroLanes lanes) {
+  return lanes != 0;
+}
+
+VORNAK_INLINE std::size_t FirstLane(ZeroLanes lanes) {
+  return static_cast<std::size_t>(__builtin_ctzll(lanes));
+}
+#endif
 
 // The codes of the characters after each of `codes`: those of the same
 // block one lane on, and the first of `next` after the last.
@@ -662,9 +695,9 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, unsign
   unsigned count;
   const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count);
   if (kStopAtNul) {
-    const std::uint64_t zeros = ZeroUnits(units, count);
-    if (zeros != 0) {
-      const auto length = static_cast<std::size_t>(__builtin_ctzll(zeros));
+    const ZeroLanes zeros = ZeroUnits(units, count);
+    if (AnyLane(zeros)) {
+      const std::size_t length = FirstLane(zeros);
       StoreUpTo(out, units, length);
       out += length;
       return false;
@@ -694,8 +727,8 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, RunCar
   const __m512i units = BlockUnits(codes, following, rest, carry, key, count);
   std::size_t length = count;
   if (kStopAtNul) {
-    const std::uint64_t zeros = ZeroUnits(units, count);
-    if (zeros != 0) length = static_cast<std::size_t>(__builtin_ctzll(zeros));
+    const ZeroLanes zeros = ZeroUnits(units, count);
+    if (AnyLane(zeros)) length = FirstLane(zeros);
   }
   StoreUpTo(out, units, length);
   NextKey(key, length);
