@@ -587,7 +587,7 @@ alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 // instruction fewer a block is some 4 % of that loop's speed), so every one
 // counts: the add's carry out is odd_starts | (alone & ~sum), as odd_starts
 // lies within alone, and the caller takes the complement.
-VORNAK_INLINE __mmask64 RunLowSymbols(__mmask64 escapes, __mmask64& carry) {
+VORNAK_INLINE __mmask64 PairRuns(__mmask64 escapes, __mmask64& carry) {
   const __mmask64 alone = _kandn_mask64(carry, escapes);
   const __mmask64 follows = _kor_mask64(_kshiftli_mask64(alone, 1), carry);
   const __mmask64 odd_starts = _kandn_mask64(follows, _kand_mask64(alone, ConstantMask(kOddBits)));
@@ -598,9 +598,11 @@ VORNAK_INLINE __mmask64 RunLowSymbols(__mmask64 escapes, __mmask64& carry) {
 #else
 using RunCarry = std::uint64_t;
 
-VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
+VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry) {
   std::uint64_t alone, follows, low;
-  asm("andn %[escapes], %[carry], %[alone]\n\t"    // alone = escapes & ~carry
+  // volatile: kept on the rare branch that calls it, not computed ahead
+  asm volatile(
+      "andn %[escapes], %[carry], %[alone]\n\t"    // alone = escapes & ~carry
       "lea (%[carry],%[alone],2), %[follows]\n\t"  // follows = alone << 1 | carry
       "andn %[alone], %[follows], %[low]\n\t"      // runs' starts, odd and even
       "and %[odd], %[low]\n\t"                     // odd starts
@@ -616,6 +618,29 @@ VORNAK_INLINE std::uint64_t RunLowSymbols(std::uint64_t escapes, std::uint64_t& 
   return low;
 }
 #endif
+
+// The low symbols of 64 characters: those after an escape symbol, pairing
+// runs of escape symbols (PairRuns). A well-formed text has no runs: its
+// escape symbols stand alone, each before a symbol, and then the low
+// symbols are the lanes after them and the carry is the last lane, a few
+// steps in place of a dozen; only where an escape symbol follows another
+// (or the carry) do the runs take the whole arithmetic.
+VORNAK_INLINE RunCarry RunLowSymbols(RunCarry escapes, RunCarry& carry) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const __mmask64 follows = _kor_mask64(_kshiftli_mask64(escapes, 1), carry);
+  if (__builtin_expect(_ktestz_mask64_u8(escapes, follows), 1)) {
+    carry = _kshiftri_mask64(escapes, 63);
+    return follows;
+  }
+#else
+  const std::uint64_t follows = escapes << 1 | carry;
+  if (__builtin_expect((escapes & follows) == 0, 1)) {
+    carry = escapes >> 63;
+    return follows;
+  }
+#endif
+  return PairRuns(escapes, carry);
+}
 
 // The units of 64 characters whose codes are `codes` and whose following
 // characters' codes are `following`, those beginning at a bit of `valid`,
