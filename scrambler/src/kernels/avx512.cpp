@@ -619,12 +619,8 @@ VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry
 }
 #endif
 
-// The low symbols of 64 characters: those after an escape symbol, pairing
-// runs of escape symbols (PairRuns). A well-formed text has no runs: its
-// escape symbols stand alone, each before a symbol, and then the low
-// symbols are the lanes after them and the carry is the last lane, a few
-// steps in place of a dozen; only where an escape symbol follows another
-// (or the carry) do the runs take the whole arithmetic.
+// LowSymbols: the whole arithmetic (PairRuns) only where there are runs
+// (see LoneEscapeSymbols); 32-bit builds test for them on mask registers.
 VORNAK_INLINE RunCarry RunLowSymbols(RunCarry escapes, RunCarry& carry) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const __mmask64 follows = _kor_mask64(_kshiftli_mask64(escapes, 1), carry);
@@ -633,11 +629,8 @@ VORNAK_INLINE RunCarry RunLowSymbols(RunCarry escapes, RunCarry& carry) {
     return follows;
   }
 #else
-  const std::uint64_t follows = escapes << 1 | carry;
-  if (__builtin_expect((escapes & follows) == 0, 1)) {
-    carry = escapes >> 63;
-    return follows;
-  }
+  std::uint64_t low;
+  if (__builtin_expect(LoneEscapeSymbols(escapes, carry, low), 1)) return low;
 #endif
   return PairRuns(escapes, carry);
 }
