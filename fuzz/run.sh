@@ -11,7 +11,7 @@ cmake --build --preset fuzz > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Long inputs from the start, so that the long paths (the exports' 16 KiB
+# Long inputs from the start, so that the long paths (the exports' 4 KiB
 # stretches, the kernels' staged blocks) are reached within the run: a few
 # made afresh from a fixed seed, of printable characters and of any bytes,
 # shared by every target.
