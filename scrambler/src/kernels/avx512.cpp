@@ -223,17 +223,6 @@ VORNAK_INLINE unsigned Count(std::uint64_t bits) {
 #endif
 }
 
-// Bit k of `bits` to bit 2k, for the 32 low bits.
-VORNAK_INLINE std::uint64_t Spread(std::uint64_t bits) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  const auto low = _pdep_u32(static_cast<std::uint32_t>(bits), 0x55555555u);
-  const auto high = _pdep_u32(static_cast<std::uint32_t>(bits) >> 16, 0x55555555u);
-  return static_cast<std::uint64_t>(high) << 32 | low;
-#else
-  return _pdep_u64(bits, 0x5555555555555555ull);
-#endif
-}
-
 // --- Tables, all derived from the format's own ----------------------------
 
 // The escape symbol of slot s and group g at 8 * s + g, so that the slot,
@@ -327,9 +316,7 @@ struct PairLanes {
 struct EncodedBlock {
   __m512i pairs[2];
   std::uint32_t escaped[2];  // of bytes 0..31 and 32..63
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  __mmask64 escaped_lanes;  // the same as a mask
-#endif
+  __mmask64 escaped_lanes;   // the same as a mask
 };
 
 VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
@@ -343,62 +330,56 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   EncodedBlock block;
   const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
   MaskHalves(escaped, block.escaped);
-#if UINTPTR_MAX == 0xFFFFFFFFu
   block.escaped_lanes = escaped;
-#endif
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
   return block;
 }
 
-// Which of the 64 bytes of a half's pairs are kept: every symbol of its
-// `bytes` bytes, and the escapes of those that need one.
-VORNAK_INLINE std::uint64_t KeptPairs(std::uint32_t escaped, std::size_t bytes) {
-  const std::uint64_t valid = LowBits(2 * bytes) & 0x5555555555555555ull;  // Spread(LowBits(bytes))
-  return (Spread(escaped) & valid) | valid << 1;
+// Which of the 64 bytes of a half's pairs are kept, for 32 bytes of which
+// `escaped` tells those that need their escape: each pair is a 16-bit lane,
+// escape low and symbol high, so one masked move and one vpmovb2m give it,
+// with no trip through general registers.
+VORNAK_INLINE __mmask64 KeptLanes(__mmask32 escaped) {
+  const __m512i symbol_only = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  return _mm512_movepi8_mask(
+      _mm512_mask_mov_epi16(symbol_only, escaped, _mm512_set1_epi8(static_cast<char>(-1))));
 }
 
 // Puts the units of a full block at `out`, each half with one store of 64
 // bytes, of which those past its units have no meaning (the caller
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  // 32-bit builds, short of general registers: which pairs are kept, from
-  // the escaped bytes interleaved with all symbols by the pairs' own order.
-  const __m512i escaped = _mm512_movm_epi8(block.escaped_lanes);
-  const __m512i all = _mm512_set1_epi8(-1);
-  const __mmask64 keep_low =
-      _mm512_movepi8_mask(_mm512_permutex2var_epi8(escaped, Load(pair_order[0].data()), all));
-  const __mmask64 keep_high =
-      _mm512_movepi8_mask(_mm512_permutex2var_epi8(escaped, Load(pair_order[1].data()), all));
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep_low, block.pairs[0]));
-  out += 32 + __builtin_popcount(block.escaped[0]);
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep_high, block.pairs[1]));
-  return out + 32 + __builtin_popcount(block.escaped[1]);
-#else
-  constexpr std::uint64_t kSymbols = 0xAAAAAAAAAAAAAAAAull;
-  const std::uint64_t keep[2] = {Spread(block.escaped[0]) | kSymbols,
-                                 Spread(block.escaped[1]) | kSymbols};
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[0]), block.pairs[0]));
-  out += Count(keep[0]);
-  _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(ToMask(keep[1]), block.pairs[1]));
-  return out + Count(keep[1]);
-#endif
+  const __mmask64 escaped = block.escaped_lanes;
+  _mm512_storeu_si512(
+      out, _mm512_maskz_compress_epi8(KeptLanes(static_cast<__mmask32>(escaped)), block.pairs[0]));
+  out += 32u + static_cast<unsigned>(__builtin_popcount(block.escaped[0]));
+  _mm512_storeu_si512(
+      out, _mm512_maskz_compress_epi8(
+               KeptLanes(static_cast<__mmask32>(_kshiftri_mask64(escaped, 32))), block.pairs[1]));
+  return out + 32u + static_cast<unsigned>(__builtin_popcount(block.escaped[1]));
+}
+
+// The units of the first `bytes` (up to 32) of a half, stored exactly.
+VORNAK_INLINE char* PutHalfExactly(__m512i pairs, __mmask32 escaped_lanes, std::uint32_t escaped,
+                                   std::size_t bytes, char* out) {
+  const __mmask64 keep = _kand_mask64(KeptLanes(escaped_lanes), LowLanes(2 * bytes));
+  const std::size_t length =
+      bytes +
+      static_cast<unsigned>(__builtin_popcount(_bzhi_u32(escaped, static_cast<unsigned>(bytes))));
+  StoreUpTo(out, _mm512_maskz_compress_epi8(keep, pairs), length);
+  return out + length;
 }
 
 // The same for the first `n` bytes (up to 64) of a block, storing exactly
 // their units.
 VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, char* out) {
-  const std::size_t low = n < 32 ? n : 32;
-  const std::uint64_t keep = KeptPairs(block.escaped[0], low);
-  const unsigned length = Count(keep);
-  StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep), block.pairs[0]), length);
-  out += length;
+  const __mmask64 escaped = block.escaped_lanes;
+  out = PutHalfExactly(block.pairs[0], static_cast<__mmask32>(escaped), block.escaped[0],
+                       n < 32 ? n : 32, out);
   if (n <= 32) return out;
-  const std::uint64_t keep_high = KeptPairs(block.escaped[1], n - 32);
-  const unsigned length_high = Count(keep_high);
-  StoreUpTo(out, _mm512_maskz_compress_epi8(ToMask(keep_high), block.pairs[1]), length_high);
-  return out + length_high;
+  return PutHalfExactly(block.pairs[1], static_cast<__mmask32>(_kshiftri_mask64(escaped, 32)),
+                        block.escaped[1], n - 32, out);
 }
 
 VORNAK_INLINE void NextKey(std::size_t& key, std::size_t units) {
