@@ -351,13 +351,22 @@ VORNAK_INLINE __mmask64 KeptLanes(__mmask32 escaped) {
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
   const __mmask64 escaped = block.escaped_lanes;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  const auto low = static_cast<unsigned>(__builtin_popcount(block.escaped[0]));
+  const auto all = low + static_cast<unsigned>(__builtin_popcount(block.escaped[1]));
+#else
+  // One move out of the mask register, both counts from it.
+  const std::uint64_t bits = _cvtmask64_u64(escaped);
+  const auto low = static_cast<unsigned>(__builtin_popcount(static_cast<std::uint32_t>(bits)));
+  const auto all = static_cast<unsigned>(__builtin_popcountll(bits));
+#endif
   _mm512_storeu_si512(
       out, _mm512_maskz_compress_epi8(KeptLanes(static_cast<__mmask32>(escaped)), block.pairs[0]));
-  out += 32u + static_cast<unsigned>(__builtin_popcount(block.escaped[0]));
   _mm512_storeu_si512(
-      out, _mm512_maskz_compress_epi8(
-               KeptLanes(static_cast<__mmask32>(_kshiftri_mask64(escaped, 32))), block.pairs[1]));
-  return out + 32u + static_cast<unsigned>(__builtin_popcount(block.escaped[1]));
+      out + 32 + low,
+      _mm512_maskz_compress_epi8(KeptLanes(static_cast<__mmask32>(_kshiftri_mask64(escaped, 32))),
+                                 block.pairs[1]));
+  return out + 64 + all;
 }
 
 // The units of the first `bytes` (up to 32) of a half, stored exactly.
