@@ -550,10 +550,10 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
                                         Load(code_table.data() + 64));
 }
 
-// LowSymbols (see simd_tables.hpp) in general registers. Its carry passes
-// from block to block, and compiled from C++ here part of the work goes to
-// mask registers: each trip between the two kinds adds a few cycles to that
-// chain, block after block.
+// The pairing of runs of escape symbols (LowSymbolsOf in simd_tables.hpp),
+// for the blocks that have runs, in general registers: compiled from C++
+// here, part of the work went to mask registers, and each trip between the
+// two kinds lengthened the chain from block to block.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 // 32-bit builds, whose general registers hold 32 bits and are few: the same
 // arithmetic on mask registers, which hold 64 bits there too. The carry is
@@ -573,10 +573,9 @@ alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
 // The lanes that are low symbols. Mask registers are worked one
-// instruction a cycle, and the decoding loop waits on them (measured: an
-// instruction fewer a block is some 4 % of that loop's speed), so every one
-// counts: the add's carry out is odd_starts | (alone & ~sum), as odd_starts
-// lies within alone, and the caller takes the complement.
+// instruction a cycle, so the steps are few: the add's carry out is
+// odd_starts | (alone & ~sum), as odd_starts lies within alone, and the
+// caller takes the complement.
 VORNAK_INLINE __mmask64 PairRuns(__mmask64 escapes, __mmask64& carry) {
   const __mmask64 alone = _kandn_mask64(carry, escapes);
   const __mmask64 follows = _kor_mask64(_kshiftli_mask64(alone, 1), carry);
@@ -641,8 +640,7 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t v
   count = static_cast<unsigned>(__builtin_popcount(start_halves[0]) +
                                 __builtin_popcount(start_halves[1]));
 #else
-  const __mmask64 starts =
-      ToMask(~RunLowSymbols(TestBits(codes, escape_bits), carry) & LowBits(valid));
+  const __mmask64 starts = ToMask(~RunLowSymbols(MaskBits(escape_lanes), carry) & LowBits(valid));
   count = Count(_cvtmask64_u64(starts));
 #endif
   const __m512i values = _mm512_mask_add_epi8(codes, escape_lanes, codes,
