@@ -1,8 +1,9 @@
 // The per-thread generator that picks escape groups.
 //
 // It is counter-based: draw i after a reseed is taken from a hash of the seed
-// and i / 2 (each 32-bit hash yields two 16-bit draws), so draws are cheap,
-// can be computed many at a time, and repeat exactly for the same seed. Its
+// and i / 4 (each 32-bit hash yields four draws, a byte each), so draws are
+// cheap, can be computed many at a time, and repeat exactly for the same
+// seed. Its
 // state is per thread, private to the library (a host's rand() neither
 // disturbs it nor is disturbed by it) and trivially destructible, so it never
 // pins a loaded module.
@@ -27,11 +28,11 @@ constexpr std::uint32_t Mix32(std::uint32_t x) {
   return x;
 }
 
-inline constexpr std::uint32_t kPairStep = 0x9E3779B9u;  // 2^32 / golden ratio
+inline constexpr std::uint32_t kHashStep = 0x9E3779B9u;  // 2^32 / golden ratio
 
 constexpr std::uint32_t SeedFromTime(std::time_t seconds) {
   const auto t = static_cast<std::uint64_t>(seconds);
-  return Mix32(static_cast<std::uint32_t>(t) ^ static_cast<std::uint32_t>(t >> 32) * kPairStep);
+  return Mix32(static_cast<std::uint32_t>(t) ^ static_cast<std::uint32_t>(t >> 32) * kHashStep);
 }
 
 // Half of Mix32: enough to spread a counter over the escape groups, and
@@ -43,21 +44,29 @@ constexpr std::uint32_t DrawMix(std::uint32_t x) {
   return x;
 }
 
-// The hash that draws 2k (low half) and 2k + 1 (high half) come from.
-constexpr std::uint32_t PairHash(std::uint32_t seed, std::uint64_t index) {
-  return DrawMix(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep);
+// The hash that draws 4k..4k + 3 come from, lowest byte first.
+constexpr std::uint32_t DrawHash(std::uint32_t seed, std::uint64_t index) {
+  return DrawMix(seed + static_cast<std::uint32_t>(index >> 2) * kHashStep);
 }
 
-// A draw is a 16-bit half of the hash scaled to 0..4 (multiply, keep the high
-// bits), which vector code computes in one step; reduced modulo 5 it stays.
+// A draw is a byte of the hash scaled to 0..4 (multiply, keep the high
+// bits), which vector code computes for every byte at once; reduced modulo 5
+// it stays. A hash a byte, not a 16-bit half, halves the hashing that vector
+// code does for each byte it encodes.
 constexpr unsigned DrawFromHash(std::uint32_t hash, std::uint64_t index) {
-  const std::uint32_t half = (hash >> (16 * (index & 1))) & 0xFFFF;
-  return ((half * kEscapeGroupCount) >> 16) % kEscapeGroupCount;
+  const std::uint32_t byte = (hash >> (8 * (index & 3))) & 0xFF;
+  return ((byte * kEscapeGroupCount) >> 8) % kEscapeGroupCount;
+}
+
+// The draws from `index` up to the first of the next hash: vector code makes
+// these one at a time, so that its vectors of draws begin at a hash.
+constexpr std::size_t DrawsBeforeHash(std::uint64_t index) {
+  return static_cast<std::size_t>((0 - index) & 3);
 }
 
 // Draw `index` after seeding with `seed`, reduced modulo 5.
 constexpr unsigned EscapeGroupDraw(std::uint32_t seed, std::uint64_t index) {
-  return DrawFromHash(PairHash(seed, index), index);
+  return DrawFromHash(DrawHash(seed, index), index);
 }
 
 // Draws that a reseed keeps at hand, for short texts.
@@ -94,10 +103,10 @@ void StoreThreadGenerator(GeneratorState state);
 class EscapeDraws {
  public:
   explicit EscapeDraws(GeneratorState& state)
-      : state_(state), hash_(PairHash(state.seed, state.index)) {}
+      : state_(state), hash_(DrawHash(state.seed, state.index)) {}
 
   unsigned Next() {
-    if ((state_.index & 1) == 0) hash_ = PairHash(state_.seed, state_.index);
+    if ((state_.index & 3) == 0) hash_ = DrawHash(state_.seed, state_.index);
     return DrawFromHash(hash_, state_.index++);
   }
 

@@ -30,26 +30,14 @@ constexpr std::size_t kEncodeBlock = 32;
 constexpr std::size_t kDecodeAhead = 32;  // characters read after a block
 constexpr std::size_t kLastBlock = 32;
 
-// The hash inputs of 16 pairs, j = 0..15: pairs 0..3 and 8..11 in the first
-// vector and the others in the second, so that packing their draws, which
-// works per 128-bit half, puts them in order.
-alignas(32) inline constexpr std::array<std::uint32_t, 16> split_pair_offsets = [] {
-  std::array<std::uint32_t, 16> offsets{};
-  for (std::uint32_t j = 0; j < 16; ++j) {
-    const std::uint32_t pair = (j & 3) + (j & 4 ? 8 : 0) + (j & 8 ? 4 : 0);
-    offsets[j] = pair * kPairStep;
-  }
-  return offsets;
-}();
-
-using PairLanes = PairLanesOf<Vec, split_pair_offsets>;
+using DrawLanes = DrawLanesOf<Vec>;
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
-// the draws of `pairs`, into `out`, which takes 72 bytes. Returns the end of
+// the draws of `hashes`, into `out`, which takes 72 bytes. Returns the end of
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
-                                const PairLanes& pairs, unsigned& escaped) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, pairs.Draws());
+                                const DrawLanes& hashes, unsigned& escaped) {
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
   escaped = units.escaped;
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);

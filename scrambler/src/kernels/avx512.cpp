@@ -267,19 +267,6 @@ alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 2> pair_order = [
   return rows;
 }();
 
-// The hash inputs seed + (pair + j) * step of 32 pairs, ordered so that
-// packing the draws, which works per 128-bit quarter, puts them in order:
-// quarter q of the first vector holds pairs 8q..8q+3, of the second 8q+4..8q+7.
-alignas(64) constexpr std::array<std::uint32_t, 32> quarter_pair_offsets = [] {
-  std::array<std::uint32_t, 32> offsets{};
-  for (std::uint32_t j = 0; j < 32; ++j) {
-    const std::uint32_t lane = j % 16;
-    const std::uint32_t pair = 8 * (lane / 4) + (j >= 16 ? 4 : 0) + lane % 4;
-    offsets[j] = pair * kPairStep;
-  }
-  return offsets;
-}();
-
 // --- Encoding -------------------------------------------------------------
 
 VORNAK_INLINE __m512i DrawMix16(__m512i x) {
@@ -288,26 +275,29 @@ VORNAK_INLINE __m512i DrawMix16(__m512i x) {
   return _mm512_xor_si512(x, _mm512_srli_epi32(x, 15));
 }
 
-// The hash inputs of the 64 draws from an even `index` on; a block moves
-// them on by 32 pairs.
-struct PairLanes {
-  __m512i lanes[2];
-  PairLanes(std::uint32_t seed, std::uint64_t index) {
-    const __m512i base = _mm512_set1_epi32(
-        static_cast<int>(seed + static_cast<std::uint32_t>(index >> 1) * kPairStep));
-    lanes[0] = _mm512_add_epi32(base, Load(quarter_pair_offsets.data()));
-    lanes[1] = _mm512_add_epi32(base, Load(quarter_pair_offsets.data() + 16));
-  }
+// The hash inputs of the 64 draws from `index` on, the first of a hash:
+// lane j's hash gives the draws of bytes 4j..4j + 3. A block moves them on
+// by 16 hashes.
+struct DrawLanes {
+  __m512i lanes;
+  DrawLanes(std::uint32_t seed, std::uint64_t index)
+      : lanes(_mm512_add_epi32(
+            _mm512_set1_epi32(
+                static_cast<int>(seed + static_cast<std::uint32_t>(index >> 2) * kHashStep)),
+            Load(hash_offsets.data()))) {}
   VORNAK_INLINE void Advance() {
-    const __m512i step = _mm512_set1_epi32(static_cast<int>(32 * kPairStep));
-    lanes[0] = _mm512_add_epi32(lanes[0], step);
-    lanes[1] = _mm512_add_epi32(lanes[1], step);
+    lanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(16 * kHashStep)));
   }
-  // The 64 draws in order, scaled to 0..4 (see DrawFromHash).
+  // The 64 draws in order, each byte of the hashes scaled to 0..4 (see
+  // DrawFromHash): byte * 5 as 16 bits is the byte times (5, 0) or (0, 5)
+  // summed by vpmaddubsw, and its high byte is the draw.
   VORNAK_INLINE __m512i Draws() const {
-    const __m512i five = _mm512_set1_epi16(kEscapeGroupCount);
-    return _mm512_packus_epi16(_mm512_mulhi_epu16(DrawMix16(lanes[0]), five),
-                               _mm512_mulhi_epu16(DrawMix16(lanes[1]), five));
+    const __m512i hashes = DrawMix16(lanes);
+    const __m512i low = _mm512_maddubs_epi16(hashes, _mm512_set1_epi16(kEscapeGroupCount));
+    const __m512i high = _mm512_maddubs_epi16(hashes, _mm512_set1_epi16(kEscapeGroupCount << 8));
+    // low >> 8, with the high bytes of `high`
+    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(low, 8), high,
+                                     _mm512_set1_epi16(static_cast<short>(0xFF00)), 0xF8);
   }
 };
 
@@ -319,8 +309,9 @@ struct EncodedBlock {
   __mmask64 escaped_lanes;   // the same as a mask
 };
 
-VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
-  const __m512i b = _mm512_xor_si512(x, Load(keystream_wide.data() + key));
+// The units of the 64 bytes `x`, deciphered with the keystream bytes `keys`.
+VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
+  const __m512i b = _mm512_xor_si512(x, keys);
   // vpermb takes the low 6 bits of each index: b & 63 as it stands.
   const __m512i symbols = _mm512_permutexvar_epi8(b, Load(symbol_alphabet.data()));
   // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4.
@@ -396,30 +387,34 @@ VORNAK_INLINE void NextKey(std::size_t& key, std::size_t units) {
   if (key >= kKeystreamTableSize) key -= kKeystreamPeriod;
 }
 
-// Encodes the n bytes at `in` from the draws of `pairs` and keystream index
+VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws) {
+  return EncodePairs(x, Load(keystream_wide.data() + key), draws);
+}
+
+// Encodes the n bytes at `in` from the draws of `hashes` and keystream index
 // `key`, both moved on. Full stores, two blocks a step, while another block
 // follows to overwrite what they put past their units; the last block or
 // two store exactly. Returns the end of the units.
-VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, PairLanes& pairs,
+VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, DrawLanes& hashes,
                               std::size_t& key) {
   std::size_t i = 0;
   for (; n - i >= 3 * kBlock; i += 2 * kBlock) {
-    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
-    pairs.Advance();
-    o = PutBlock(EncodePairs(Load(in + i + kBlock), key + kBlock, pairs.Draws()), o);
-    pairs.Advance();
+    o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
+    hashes.Advance();
+    o = PutBlock(EncodePairs(Load(in + i + kBlock), key + kBlock, hashes.Draws()), o);
+    hashes.Advance();
     NextKey(key, 2 * kBlock);
   }
   if (n - i >= 2 * kBlock) {
-    o = PutBlock(EncodePairs(Load(in + i), key, pairs.Draws()), o);
-    pairs.Advance();
+    o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
+    hashes.Advance();
     NextKey(key, kBlock);
     i += kBlock;
   }
   for (; i < n; i += kBlock) {
     const std::size_t chunk = n - i < kBlock ? n - i : kBlock;
-    o = PutBlockExactly(EncodePairs(LoadUpTo(in + i, chunk), key, pairs.Draws()), chunk, o);
-    pairs.Advance();
+    o = PutBlockExactly(EncodePairs(LoadUpTo(in + i, chunk), key, hashes.Draws()), chunk, o);
+    hashes.Advance();
     NextKey(key, chunk);
   }
   return o;
@@ -434,15 +429,15 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, P
   // In locals, which the stores through `out` cannot alias.
   GeneratorState generator = generator_state.Fields();
   Keystream keystream = keystream_state;
-  // Blocks take draws in pairs: begin at an even draw.
-  if ((generator.index & 1) && n > 0) {
-    o += EncodeScalar(in, 1, o, generator, keystream);
-    i = 1;
+  // Blocks begin at the first draw of a hash.
+  if (const std::size_t lead = DrawsBeforeHash(generator.index); lead > 0 && n > 0) {
+    i = lead < n ? lead : n;
+    o += EncodeScalar(in, i, o, generator, keystream);
   }
   const std::size_t first = i;
-  PairLanes pairs(generator.seed, generator.index);
+  DrawLanes hashes(generator.seed, generator.index);
   std::size_t key = keystream.index();
-  o = EncodeRun(in + i, n - i, o, pairs, key);
+  o = EncodeRun(in + i, n - i, o, hashes, key);
   generator_state.index = generator.index + (n - first);
   keystream_state.Advance(n);
   return static_cast<std::size_t>(o - out);
@@ -528,13 +523,13 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
                          GeneratorState& generator_state, Keystream& keystream_state,
                          std::size_t& taken) {
   taken = 0;
-  if (generator_state.index & 1) return 0;  // blocks begin at an even draw
+  if (DrawsBeforeHash(generator_state.index) != 0) return 0;  // blocks begin at a hash
   const char* const text = reinterpret_cast<const char*>(in);
   NulScan scan(text);
   if (!scan.ClearTo(text + most + 8)) return 0;
-  PairLanes pairs(generator_state.seed, generator_state.index);
+  DrawLanes hashes(generator_state.seed, generator_state.index);
   std::size_t key = keystream_state.index();
-  char* const end = EncodeRun(in, most, out, pairs, key);
+  char* const end = EncodeRun(in, most, out, hashes, key);
   taken = most;
   generator_state.index += most;
   keystream_state.Advance(most);

@@ -169,11 +169,11 @@ inline constexpr std::array<std::uint8_t, 16> escape_nibbles = NibbleTable([] {
 }());
 inline constexpr std::array<std::uint8_t, 16> high_nibble_bits = {1, 2, 4, 8, 16, 32, 64, 128};
 
-// j * kPairStep for j = 0..15: the hash inputs of 16 consecutive pairs, less
-// that of the first.
-alignas(32) inline constexpr std::array<std::uint32_t, 16> pair_offsets = [] {
+// j * kHashStep for j = 0..15: the hash inputs of 16 consecutive hashes of
+// draws, less that of the first.
+alignas(64) inline constexpr std::array<std::uint32_t, 16> hash_offsets = [] {
   std::array<std::uint32_t, 16> offsets{};
-  for (std::uint32_t j = 0; j < 16; ++j) offsets[j] = j * kPairStep;
+  for (std::uint32_t j = 0; j < 16; ++j) offsets[j] = j * kHashStep;
   return offsets;
 }();
 

@@ -22,7 +22,7 @@ namespace {
 #include "kernels/simd128.inc"
 
 using Vec = __m128i;
-using PairLanes = PairLanes128;
+using DrawLanes = DrawLanes128;
 
 constexpr std::size_t kEncodeBlock = 16;
 constexpr std::size_t kDecodeAhead = 16;  // characters read after a block
@@ -31,9 +31,9 @@ constexpr std::size_t kLastBlock = 64;
 // Encodes the 16 bytes at `in` into `out`, which takes 40 bytes. Returns the
 // end of the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
-                                const PairLanes& pairs, unsigned& escaped) {
+                                const DrawLanes& hashes, unsigned& escaped) {
   __m128i pairs_of[2];
-  escaped = EncodePairs128(Load128(in), key, pairs.Draws(), pairs_of);
+  escaped = EncodePairs128(Load128(in), key, hashes.Draws(), pairs_of);
   out = PutPairs(out, pairs_of[0], escaped & 0xFF);
   return PutPairs(out, pairs_of[1], escaped >> 8);
 }
