@@ -391,6 +391,39 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   return EncodePairs(x, Load(keystream_wide.data() + key), draws);
 }
 
+// The keystream 128 positions on from that of a block past the lead. There
+// the key repeats every 6 positions and the counter goes up by 2 a position,
+// so t(p + 126) = t(p) + 252 and t(p + 132) = t(p) + 264: lane k takes lane
+// k + 2 plus 252, and the last two lanes take lanes 58 and 59 plus 8. Kept in
+// registers, the keystream takes no load in the loop: with a load a block
+// from the table, encoding 1 MiB took 1.08 to 1.15 times as long.
+alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 2> keystream_on_128 = [] {
+  std::array<std::array<std::uint8_t, 64>, 2> rows{};  // lanes taken, and what is added
+  for (int k = 0; k < 64; ++k) {
+    rows[0][k] = static_cast<std::uint8_t>(k < 62 ? k + 2 : k - 4);
+    rows[1][k] = static_cast<std::uint8_t>(k < 62 ? 252 : 8);
+  }
+  return rows;
+}();
+
+VORNAK_INLINE __m512i KeystreamOn128(__m512i keys) {
+  return _mm512_add_epi8(_mm512_permutexvar_epi8(Load(keystream_on_128[0].data()), keys),
+                         Load(keystream_on_128[1].data()));
+}
+
+// Encodes two full blocks at `in` with keystreams `keys`, both moved on by
+// 128 positions, and the draws of `hashes`.
+VORNAK_INLINE char* PutTwoBlocks(const unsigned char* in, char* o, __m512i (&keys)[2],
+                                 DrawLanes& hashes) {
+  o = PutBlock(EncodePairs(Load(in), keys[0], hashes.Draws()), o);
+  hashes.Advance();
+  o = PutBlock(EncodePairs(Load(in + kBlock), keys[1], hashes.Draws()), o);
+  hashes.Advance();
+  keys[0] = KeystreamOn128(keys[0]);
+  keys[1] = KeystreamOn128(keys[1]);
+  return o;
+}
+
 // Encodes the n bytes at `in` from the draws of `hashes` and keystream index
 // `key`, both moved on. Full stores, two blocks a step, while another block
 // follows to overwrite what they put past their units; the last block or
@@ -398,12 +431,17 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
 VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, DrawLanes& hashes,
                               std::size_t& key) {
   std::size_t i = 0;
-  for (; n - i >= 3 * kBlock; i += 2 * kBlock) {
-    o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
-    hashes.Advance();
-    o = PutBlock(EncodePairs(Load(in + i + kBlock), key + kBlock, hashes.Draws()), o);
-    hashes.Advance();
-    NextKey(key, 2 * kBlock);
+  if (n >= 3 * kBlock) {
+    __m512i keys[2] = {Load(keystream_wide.data() + key),
+                       Load(keystream_wide.data() + key + kBlock)};
+    if (key < kKeystreamLead) {  // the lead's keystream has no such steps
+      o = PutTwoBlocks(in, o, keys, hashes);
+      i = 2 * kBlock;
+      keys[0] = Load(keystream_wide.data() + key + i);
+      keys[1] = Load(keystream_wide.data() + key + i + kBlock);
+    }
+    for (; n - i >= 3 * kBlock; i += 2 * kBlock) o = PutTwoBlocks(in + i, o, keys, hashes);
+    key = Keystream::IndexAfter(key, i);
   }
   if (n - i >= 2 * kBlock) {
     o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
