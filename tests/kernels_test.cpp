@@ -180,7 +180,7 @@ TEST_P(Kernels, ContinueFromAnyPosition) {
   const std::string plain = RandomBytes(random, 1500);
   const GeneratorState start{4242, 3};
   const std::string whole = EncodeWith(scalar_kernel, plain, start).text;
-  for (std::size_t split : {1u, 11u, 133u, 134u, 395u, 400u, 1000u}) {
+  for (std::size_t split : {1u, 10u, 11u, 133u, 134u, 395u, 400u, 1000u}) {
     GeneratorState generator = start;
     Keystream keystream;
     std::string text(2 * plain.size(), '\0');
