@@ -281,10 +281,9 @@ VORNAK_INLINE __m512i DrawMix16(__m512i x) {
 struct DrawLanes {
   __m512i lanes;
   DrawLanes(std::uint32_t seed, std::uint64_t index)
-      : lanes(_mm512_add_epi32(
-            _mm512_set1_epi32(
-                static_cast<int>(seed + static_cast<std::uint32_t>(index >> 2) * kHashStep)),
-            Load(hash_offsets.data()))) {}
+      : lanes(_mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(
+                                   seed + static_cast<std::uint32_t>(index >> 2) * kHashStep)),
+                               Load(hash_offsets.data()))) {}
   VORNAK_INLINE void Advance() {
     lanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(16 * kHashStep)));
   }
