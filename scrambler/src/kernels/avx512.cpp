@@ -313,9 +313,10 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
   const __m512i b = _mm512_xor_si512(x, keys);
   // vpermb takes the low 6 bits of each index: b & 63 as it stands.
   const __m512i symbols = _mm512_permutexvar_epi8(b, Load(symbol_alphabet.data()));
-  // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4.
+  // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4. The
+  // constant last, where 32-bit builds take it from memory.
   const __m512i index =
-      _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), _mm512_set1_epi8(0x18), draws, 0xEA);
+      _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), draws, _mm512_set1_epi8(0x18), 0xEC);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
   EncodedBlock block;
   const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
@@ -332,8 +333,14 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
 // with no trip through general registers.
 VORNAK_INLINE __mmask64 KeptLanes(__mmask32 escaped) {
   const __m512i symbol_only = _mm512_set1_epi16(static_cast<short>(0xFF00));
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  // With its 8 vector registers, where all-ones in one cost a spill: the
+  // words of the mask, or'd with the constant from memory.
+  return _mm512_movepi8_mask(_mm512_or_si512(_mm512_movm_epi16(escaped), symbol_only));
+#else
   return _mm512_movepi8_mask(
       _mm512_mask_mov_epi16(symbol_only, escaped, _mm512_set1_epi8(static_cast<char>(-1))));
+#endif
 }
 
 // Puts the units of a full block at `out`, each half with one store of 64
@@ -390,25 +397,33 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   return EncodePairs(x, Load(keystream_wide.data() + key), draws);
 }
 
-// The keystream 128 positions on from that of a block past the lead. There
-// the key repeats every 6 positions and the counter goes up by 2 a position,
-// so t(p + 126) = t(p) + 252 and t(p + 132) = t(p) + 264: lane k takes lane
-// k + 2 plus 252, and the last two lanes take lanes 58 and 59 plus 8. Kept in
-// registers, the keystream takes no load in the loop: with a load a block
-// from the table, encoding 1 MiB took 1.08 to 1.15 times as long.
-alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 2> keystream_on_128 = [] {
-  std::array<std::array<std::uint8_t, 64>, 2> rows{};  // lanes taken, and what is added
-  for (int k = 0; k < 64; ++k) {
-    rows[0][k] = static_cast<std::uint8_t>(k < 62 ? k + 2 : k - 4);
-    rows[1][k] = static_cast<std::uint8_t>(k < 62 ? 252 : 8);
+// The keystream 64 or 128 positions on from that of a block past the lead.
+// There the key repeats every 6 positions and the counter goes up by 2 a
+// position, so t(p + 6j) = t(p) + 12j: 64 on, lane k takes lane k + 4 plus
+// 120 (60 = 6 * 10), and the last four lanes take lanes 58..61 plus 132; 128
+// on, lane k takes lane k + 2 plus 252, and the last two lanes take lanes 58
+// and 59 plus 8. Kept in registers, the keystream takes no load in the loop:
+// with a load a block from the table, encoding 1 MiB took 1.08 to 1.15 times
+// as long.
+template <std::size_t kPositions>
+struct KeystreamOn {
+  static_assert(kPositions == 64 || kPositions == 128, "one or two blocks on");
+  static constexpr int kShift = kPositions == 64 ? 4 : 2;  // lanes on, where in range
+  static constexpr int kBack = kPositions == 64 ? 2 : 4;   // lanes back, at the end
+  alignas(64) static constexpr std::array<std::array<std::uint8_t, 64>, 2> rows = [] {
+    std::array<std::array<std::uint8_t, 64>, 2> lanes{};  // lanes taken, and what is added
+    for (int k = 0; k < 64; ++k) {
+      const bool on = k + kShift < 64;
+      lanes[0][k] = static_cast<std::uint8_t>(on ? k + kShift : k - kBack);
+      lanes[1][k] = static_cast<std::uint8_t>(2 * (on ? kPositions - kShift : kPositions + kBack));
+    }
+    return lanes;
+  }();
+  static VORNAK_INLINE __m512i From(__m512i keys) {
+    return _mm512_add_epi8(_mm512_permutexvar_epi8(Load(rows[0].data()), keys),
+                           Load(rows[1].data()));
   }
-  return rows;
-}();
-
-VORNAK_INLINE __m512i KeystreamOn128(__m512i keys) {
-  return _mm512_add_epi8(_mm512_permutexvar_epi8(Load(keystream_on_128[0].data()), keys),
-                         Load(keystream_on_128[1].data()));
-}
+};
 
 // Encodes two full blocks at `in` with keystreams `keys`, both moved on by
 // 128 positions, and the draws of `hashes`.
@@ -418,8 +433,8 @@ VORNAK_INLINE char* PutTwoBlocks(const unsigned char* in, char* o, __m512i (&key
   hashes.Advance();
   o = PutBlock(EncodePairs(Load(in + kBlock), keys[1], hashes.Draws()), o);
   hashes.Advance();
-  keys[0] = KeystreamOn128(keys[0]);
-  keys[1] = KeystreamOn128(keys[1]);
+  keys[0] = KeystreamOn<128>::From(keys[0]);
+  keys[1] = KeystreamOn<128>::From(keys[1]);
   return o;
 }
 
@@ -430,6 +445,24 @@ VORNAK_INLINE char* PutTwoBlocks(const unsigned char* in, char* o, __m512i (&key
 VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, DrawLanes& hashes,
                               std::size_t& key) {
   std::size_t i = 0;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  // A block a step: with 8 vector registers, two at once spilled.
+  if (n >= 2 * kBlock) {
+    for (; key < kKeystreamLead && n - i >= 2 * kBlock; i += kBlock) {
+      o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
+      hashes.Advance();
+      NextKey(key, kBlock);
+    }
+    __m512i keys = Load(keystream_wide.data() + key);
+    const std::size_t start = i;
+    for (; n - i >= 2 * kBlock; i += kBlock) {
+      o = PutBlock(EncodePairs(Load(in + i), keys, hashes.Draws()), o);
+      hashes.Advance();
+      keys = KeystreamOn<64>::From(keys);
+    }
+    key = Keystream::IndexAfter(key, i - start);
+  }
+#else
   if (n >= 3 * kBlock) {
     __m512i keys[2] = {Load(keystream_wide.data() + key),
                        Load(keystream_wide.data() + key + kBlock)};
@@ -442,6 +475,7 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, D
     for (; n - i >= 3 * kBlock; i += 2 * kBlock) o = PutTwoBlocks(in + i, o, keys, hashes);
     key = Keystream::IndexAfter(key, i);
   }
+#endif
   if (n - i >= 2 * kBlock) {
     o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
     hashes.Advance();
