@@ -775,7 +775,8 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, unsign
       return false;
     }
   }
-  StoreUpTo(out, units, count);
+  // A block's units are 31 or more, so a store of 64 takes them.
+  StoreWithin<64>(reinterpret_cast<char*>(out), units, count);
   out += count;
   NextKey(key, count);
   return true;
@@ -822,12 +823,15 @@ template <bool kStopAtNul>
   // block's codes are found once, for it and for the block before.
   if (m - i > kBlock) {
     __m512i codes = Codes(Load(in + i));
-    for (; m - i > kBlock; i += kBlock) {
-      const std::size_t after = m - i - kBlock;
-      const __m512i next =
-          Codes(after >= kBlock ? Load(in + i + kBlock) : LoadUpTo(in + i + kBlock, after));
+    for (; m - i >= 2 * kBlock; i += kBlock) {  // the block after is whole
+      const __m512i next = Codes(Load(in + i + kBlock));
       if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
       codes = next;
+    }
+    if (m - i > kBlock) {  // the block after is the last, and shorter
+      const __m512i next = Codes(LoadUpTo(in + i + kBlock, m - i - kBlock));
+      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
+      i += kBlock;
     }
   }
   // The last 64 or fewer, the character before the end standing in after it.
