@@ -775,7 +775,8 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, unsign
       return false;
     }
   }
-  // A block's units are 31 or more, so a store of 64 takes them.
+  // A block's units are 32 or more (a low symbol stands after each escape
+  // symbol), so the loop stores with one width and picks none.
   StoreWithin<64>(reinterpret_cast<char*>(out), units, count);
   out += count;
   NextKey(key, count);
