@@ -450,7 +450,8 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
   // Texts and outputs of exactly their size, each against a page that
   // cannot be touched, at its end or at its start: every entry of the
   // kernel, at every length around its steps.
-  GuardedPages text_pages(8192), out_pages(16384);
+  constexpr std::size_t kLongPrefix = 4096;
+  GuardedPages text_pages(8192), out_pages(2 * kLongPrefix + 8192);
   ASSERT_TRUE(text_pages.ok() && out_pages.ok());
   std::mt19937 random(12);
   for (std::size_t length = 0; length <= 300; ++length) {
@@ -472,6 +473,13 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
       Keystream prefix_keystream;
       std::size_t taken = 0;
       kernel().encode_prefix(bytes, length / 2, out, prefix_generator, prefix_keystream, taken);
+      // A prefix as long as the exports ask for, past the NUL: the scan
+      // meets it, and reads nothing past its page.
+      GeneratorState long_generator{5, 0};
+      Keystream long_keystream;
+      kernel().encode_prefix(bytes, kLongPrefix, out_pages.AfterGuard(), long_generator,
+                             long_keystream, taken);
+      ASSERT_TRUE(taken == 0 || taken + 8 <= length) << "length " << length;
 
       // Decoding, from a scrambled text with its NUL at the edge, into
       // exactly as many bytes as it has characters.

@@ -568,10 +568,15 @@ class NulScan {
   // Whether text[0, end) holds no NUL, scanning on as far as needed; once
   // it finds the NUL, nul() tells where it is.
   VORNAK_INLINE bool ClearTo(const char* end) {
-    // Four loads a step while they stay short of `end`: each costs less
-    // than a step of the loop.
-    while (nul_ == 0 && clear_ + 4 * kBlock <= end && !AnyZeroIn4(clear_)) clear_ += 4 * kBlock;
     while (nul_ == 0 && clear_ < end) {
+      // Four loads a step, each costing less than a step of the loop, where
+      // they begin 256 bytes aligned and stay short of `end`: such 256 bytes
+      // lie in one page, so the blocks they read past the NUL cannot fault.
+      if ((reinterpret_cast<std::uintptr_t>(clear_) & (4 * kBlock - 1)) == 0 &&
+          clear_ + 4 * kBlock <= end && !AnyZeroIn4(clear_)) {
+        clear_ += 4 * kBlock;
+        continue;
+      }
       nul_ = ZeroBytes(clear_);
       if (nul_ == 0) clear_ += kBlock;
     }

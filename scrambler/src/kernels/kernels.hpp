@@ -29,10 +29,11 @@ struct Kernel {
   // finding as it goes that those bytes and the 8 after them hold no NUL, so
   // that the text is read once: `most` bytes unless a NUL lies within the
   // first most + 128, fewer (0 included) otherwise. Of the bytes past the
-  // NUL, only those of the aligned vector that holds it may be read. `out`
-  // must hold 2 * most bytes; the result may be followed by up to 8 bytes
-  // of no meaning, which what the 8 bytes after in[taken] encode to
-  // overwrites. Returns the length of the result.
+  // NUL, only those of the aligned 256 that hold it may be read: they lie in
+  // its page, so reading them cannot fault. `out` must hold 2 * most bytes;
+  // the result may be followed by up to 8 bytes of no meaning, which what
+  // the 8 bytes after in[taken] encode to overwrites. Returns the length of
+  // the result.
   std::size_t (*encode_prefix)(const unsigned char* in, std::size_t most, char* out,
                                GeneratorState& generator, Keystream& keystream, std::size_t& taken);
   // Decodes the m characters of `in`, which begin a unit, into bytes
