@@ -582,6 +582,18 @@ class NulScan {
     }
     return clear_ >= end;
   }
+  // The same up to the NUL, wherever it is.
+  VORNAK_INLINE void ClearToNul() {
+    while (nul_ == 0) {
+      if ((reinterpret_cast<std::uintptr_t>(clear_) & (4 * kBlock - 1)) == 0 &&
+          !AnyZeroIn4(clear_)) {
+        clear_ += 4 * kBlock;
+        continue;
+      }
+      nul_ = ZeroBytes(clear_);
+      if (nul_ == 0) clear_ += kBlock;
+    }
+  }
   bool found() const { return nul_ != 0; }
   const char* nul() const { return clear_ + __builtin_ctzll(nul_); }
 
@@ -906,7 +918,9 @@ std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keys
 }
 
 std::size_t Length(const char* text) {
-  return AlignedTextLength<Avx512Lanes>(text);
+  NulScan scan(text);
+  scan.ClearToNul();
+  return static_cast<std::size_t>(scan.nul() - text);
 }
 
 // --- The fault scan -------------------------------------------------------
