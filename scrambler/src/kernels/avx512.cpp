@@ -547,14 +547,6 @@ VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
                               _mm512_testn_epi8_mask(lowest, lowest));
 }
 
-struct Avx512Lanes {
-  static constexpr std::uintptr_t kWidth = 64;
-  static constexpr std::uintptr_t kBitsPerLane = 1;
-  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
-    return ZeroBytes(block) >> skip << skip;
-  }
-};
-
 // Looks ahead for the NUL of a text: text[0, clear) is known to hold none,
 // `clear` aligned to a block but at the start.
 class NulScan {
@@ -562,7 +554,7 @@ class NulScan {
   explicit NulScan(const char* text)
       : clear_(text - (reinterpret_cast<std::uintptr_t>(text) & (kBlock - 1))) {
     const std::uintptr_t skip = reinterpret_cast<std::uintptr_t>(text) & (kBlock - 1);
-    nul_ = Avx512Lanes::ZeroBits(clear_, skip);
+    nul_ = ZeroBytes(clear_) >> skip << skip;
     if (nul_ == 0) clear_ += kBlock;
   }
   // Whether text[0, end) holds no NUL, scanning on as far as needed; once
