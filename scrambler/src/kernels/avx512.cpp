@@ -448,19 +448,19 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, D
 #if UINTPTR_MAX == 0xFFFFFFFFu
   // A block a step: with 8 vector registers, two at once spilled.
   if (n >= 2 * kBlock) {
-    for (; key < kKeystreamLead && n - i >= 2 * kBlock; i += kBlock) {
-      o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
-      hashes.Advance();
-      NextKey(key, kBlock);
-    }
     __m512i keys = Load(keystream_wide.data() + key);
-    const std::size_t start = i;
+    if (key < kKeystreamLead) {  // the lead's keystream has no such steps
+      o = PutBlock(EncodePairs(Load(in), keys, hashes.Draws()), o);
+      hashes.Advance();
+      i = kBlock;
+      keys = Load(keystream_wide.data() + key + i);
+    }
     for (; n - i >= 2 * kBlock; i += kBlock) {
       o = PutBlock(EncodePairs(Load(in + i), keys, hashes.Draws()), o);
       hashes.Advance();
       keys = KeystreamOn<64>::From(keys);
     }
-    key = Keystream::IndexAfter(key, i - start);
+    key = Keystream::IndexAfter(key, i);
   }
 #else
   if (n >= 3 * kBlock) {
@@ -495,20 +495,14 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, D
 [[gnu::noinline]] std::size_t EncodeLong(const unsigned char* in, std::size_t n, char* out,
                                          GeneratorState& generator_state,
                                          Keystream& keystream_state) {
-  char* o = out;
-  std::size_t i = 0;
   // In locals, which the stores through `out` cannot alias.
   GeneratorState generator = generator_state.Fields();
   Keystream keystream = keystream_state;
-  // Blocks begin at the first draw of a hash.
-  if (const std::size_t lead = DrawsBeforeHash(generator.index); lead > 0 && n > 0) {
-    i = lead < n ? lead : n;
-    o += EncodeScalar(in, i, o, generator, keystream);
-  }
-  const std::size_t first = i;
+  char* o = out;
+  const std::size_t first = EncodeToHash(in, n, o, generator, keystream);
   DrawLanes hashes(generator.seed, generator.index);
   std::size_t key = keystream.index();
-  o = EncodeRun(in + i, n - i, o, hashes, key);
+  o = EncodeRun(in + first, n - first, o, hashes, key);
   generator_state.index = generator.index + (n - first);
   keystream_state.Advance(n);
   return static_cast<std::size_t>(o - out);
@@ -560,36 +554,31 @@ class NulScan {
   // Whether text[0, end) holds no NUL, scanning on as far as needed; once
   // it finds the NUL, nul() tells where it is.
   VORNAK_INLINE bool ClearTo(const char* end) {
-    while (nul_ == 0 && clear_ < end) {
-      // Four loads a step, each costing less than a step of the loop, where
-      // they begin 256 bytes aligned and stay short of `end`: such 256 bytes
-      // lie in one page, so the blocks they read past the NUL cannot fault.
-      if ((reinterpret_cast<std::uintptr_t>(clear_) & (4 * kBlock - 1)) == 0 &&
-          clear_ + 4 * kBlock <= end && !AnyZeroIn4(clear_)) {
-        clear_ += 4 * kBlock;
-        continue;
-      }
-      nul_ = ZeroBytes(clear_);
-      if (nul_ == 0) clear_ += kBlock;
-    }
+    while (nul_ == 0 && clear_ < end) Step(clear_ + 4 * kBlock <= end);
     return clear_ >= end;
   }
   // The same up to the NUL, wherever it is.
   VORNAK_INLINE void ClearToNul() {
-    while (nul_ == 0) {
-      if ((reinterpret_cast<std::uintptr_t>(clear_) & (4 * kBlock - 1)) == 0 &&
-          !AnyZeroIn4(clear_)) {
-        clear_ += 4 * kBlock;
-        continue;
-      }
-      nul_ = ZeroBytes(clear_);
-      if (nul_ == 0) clear_ += kBlock;
-    }
+    while (nul_ == 0) Step(true);
   }
   bool found() const { return nul_ != 0; }
   const char* nul() const { return clear_ + __builtin_ctzll(nul_); }
 
  private:
+  // Four loads a step, each costing less than a step of the loop, where
+  // `four` allows and they begin 256 bytes aligned: such 256 bytes lie in
+  // one page, so the blocks they read past the NUL cannot fault. One
+  // otherwise.
+  VORNAK_INLINE void Step(bool four) {
+    if (four && (reinterpret_cast<std::uintptr_t>(clear_) & (4 * kBlock - 1)) == 0 &&
+        !AnyZeroIn4(clear_)) {
+      clear_ += 4 * kBlock;
+      return;
+    }
+    nul_ = ZeroBytes(clear_);
+    if (nul_ == 0) clear_ += kBlock;
+  }
+
   const char* clear_;
   std::uint64_t nul_ = 0;
 };

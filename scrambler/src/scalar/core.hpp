@@ -11,6 +11,7 @@
 #ifndef VORNAK_CORE_HPP
 #define VORNAK_CORE_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -132,6 +133,17 @@ class MemorySinkToNul : public MemorySink {
 inline std::size_t EncodeScalar(const void* in, std::size_t n, void* out, GeneratorState& generator,
                                 Keystream& keystream) {
   return EncodeUnits(MemorySource(in, n), MemorySink(out), generator, keystream).Written();
+}
+
+// Encodes the bytes before the first draw of the generator's next hash (up
+// to 3, and at most n) one at a time, so that vector code, which takes a
+// hash's draws at once, begins at a hash. `out` moves past their units;
+// returns how many bytes it took.
+inline std::size_t EncodeToHash(const unsigned char* in, std::size_t n, char*& out,
+                                GeneratorState& generator, Keystream& keystream) {
+  const std::size_t lead = std::min(n, DrawsBeforeHash(generator.index));
+  if (lead > 0) out += EncodeScalar(in, lead, out, generator, keystream);
+  return lead;
 }
 
 // `out` must hold m bytes and may be `in` itself, since a unit is written
