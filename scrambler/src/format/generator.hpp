@@ -49,13 +49,14 @@ constexpr std::uint32_t DrawHash(std::uint32_t seed, std::uint64_t index) {
   return DrawMix(seed + static_cast<std::uint32_t>(index >> 2) * kHashStep);
 }
 
-// A draw is a byte of the hash scaled to 0..4 (multiply, keep the high
-// bits), which vector code computes for every byte at once; reduced modulo 5
-// it stays. A hash a byte, not a 16-bit half, halves the hashing that vector
-// code does for each byte it encodes.
+// A draw is the low 6 bits of a byte of the hash scaled to 0..4 (multiply,
+// keep the high bits), which vector code computes for every byte at once:
+// 64 values, so that the AVX-512 kernel looks all of a block's draws up in
+// one vpermb. Reduced modulo 5 it stays. A hash a byte, not a 16-bit half,
+// halves the hashing that vector code does for each byte it encodes.
 constexpr unsigned DrawFromHash(std::uint32_t hash, std::uint64_t index) {
-  const std::uint32_t byte = (hash >> (8 * (index & 3))) & 0xFF;
-  return ((byte * kEscapeGroupCount) >> 8) % kEscapeGroupCount;
+  const std::uint32_t bits = (hash >> (8 * (index & 3))) & 63;
+  return ((bits * kEscapeGroupCount) >> 6) % kEscapeGroupCount;
 }
 
 // The draws from `index` up to the first of the next hash: vector code makes

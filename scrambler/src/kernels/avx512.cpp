@@ -40,6 +40,22 @@ VORNAK_INLINE __mmask64 ToMask(std::uint64_t bits) {
 #endif
 }
 
+// A 64-bit constant in a mask register. 32-bit builds load it straight
+// from memory: left to itself the compiler stores it in two halves and loads
+// it whole, which waits for both stores, every block.
+VORNAK_INLINE __mmask64 ConstantMask(const std::uint64_t& bits) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  __mmask64 mask;
+  asm("kmovq %1, %0" : "=k"(mask) : "m"(bits));
+  return mask;
+#else
+  return _cvtu64_mask64(bits);
+#endif
+}
+
+alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
+alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
+
 // A mask's bits in general registers. 32-bit builds move each half with
 // kmovd, written out: converted in C++, the compiler takes a mask through
 // memory there, as two stores and a load that waits for both.
@@ -214,6 +230,18 @@ VORNAK_INLINE void StoreUpTo(void* p, __m512i v, std::size_t n) {
   StoreWithin<64>(bytes, v, n);
 }
 
+// The bytes of `v` under `lanes`, packed to the front, the rest 0. Written
+// out: vpcompressb waits for the old value of the register it writes, even
+// where it zeroes the lanes it leaves (measured: 5.5 cycles a compress into
+// one register, 1.4 into several), so the compiler's choice of one register
+// for both halves of a block chained them, and chained the blocks; the zero
+// idiom before it breaks that wait.
+VORNAK_INLINE __m512i CompressBytes(__mmask64 lanes, __m512i v) {
+  __m512i packed;
+  asm("vpxord %0, %0, %0\n\tvpcompressb %2, %0%{%1%}" : "=&v"(packed) : "Yk"(lanes), "v"(v));
+  return packed;
+}
+
 VORNAK_INLINE unsigned Count(std::uint64_t bits) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
   return static_cast<unsigned>(__builtin_popcount(static_cast<std::uint32_t>(bits)) +
@@ -275,6 +303,14 @@ VORNAK_INLINE __m512i DrawMix16(__m512i x) {
   return _mm512_xor_si512(x, _mm512_srli_epi32(x, 15));
 }
 
+// The draw of each 6 bits of a hash's bytes (see DrawFromHash).
+alignas(64) constexpr std::array<std::uint8_t, 64> draw_table = [] {
+  std::array<std::uint8_t, 64> table{};
+  for (unsigned bits = 0; bits < 64; ++bits)
+    table[bits] = static_cast<std::uint8_t>(DrawFromHash(bits, 0));
+  return table;
+}();
+
 // The hash inputs of the 64 draws from `index` on, the first of a hash:
 // lane j's hash gives the draws of bytes 4j..4j + 3. A block moves them on
 // by 16 hashes.
@@ -287,18 +323,24 @@ struct DrawLanes {
   VORNAK_INLINE void Advance() {
     lanes = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(16 * kHashStep)));
   }
-  // The 64 draws in order, each byte of the hashes scaled to 0..4 (see
-  // DrawFromHash): byte * 5 as 16 bits is the byte times (5, 0) or (0, 5)
-  // summed by vpmaddubsw, and its high byte is the draw.
+  // The 64 draws in order: the low 6 bits of each byte of the hashes
+  // scaled to 0..4 (see DrawFromHash), one lookup.
   VORNAK_INLINE __m512i Draws() const {
-    const __m512i hashes = DrawMix16(lanes);
-    const __m512i low = _mm512_maddubs_epi16(hashes, _mm512_set1_epi16(kEscapeGroupCount));
-    const __m512i high = _mm512_maddubs_epi16(hashes, _mm512_set1_epi16(kEscapeGroupCount << 8));
-    // low >> 8, with the high bytes of `high`
-    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(low, 8), high,
-                                     _mm512_set1_epi16(static_cast<short>(0xFF00)), 0xF8);
+    return _mm512_permutexvar_epi8(DrawMix16(lanes), Load(draw_table.data()));
   }
 };
+
+// Which of the 64 bytes of a half's pairs are kept: each escape whose byte
+// of `b` needs it, and every symbol. Taken from `b` by the pairs' own
+// indices, the mask is ready about when the pairs are: the compress that
+// drops the other escapes waits about 9 cycles on its mask and 5 on its
+// data, and the mask by way of the escape mask took 3 steps more.
+VORNAK_INLINE __mmask64 KeptLanes(__m512i b, __m512i pair_indices) {
+  const __m512i top_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
+  const __m512i escape_lanes =
+      _mm512_mask_permutexvar_epi8(top_bits, ConstantMask(kEvenBits), pair_indices, b);
+  return _mm512_test_epi8_mask(escape_lanes, top_bits);
+}
 
 // The units of 64 bytes: (escape, symbol) pairs of bytes 0..31 in pairs[0]
 // and of 32..63 in pairs[1], and which bytes need their escape.
@@ -306,11 +348,20 @@ struct EncodedBlock {
   __m512i pairs[2];
   std::uint32_t escaped[2];  // of bytes 0..31 and 32..63
   __mmask64 escaped_lanes;   // the same as a mask
+  __mmask64 kept[2];         // the bytes of each half's pairs that are kept
 };
 
 // The units of the 64 bytes `x`, deciphered with the keystream bytes `keys`.
 VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
   const __m512i b = _mm512_xor_si512(x, keys);
+  // The masks first, in the order of use: 32-bit builds then hold the
+  // vectors that follow in their 8 registers without spilling one.
+  EncodedBlock block;
+  const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  MaskHalves(escaped, block.escaped);
+  block.escaped_lanes = escaped;
+  block.kept[0] = KeptLanes(b, Load(pair_order[0].data()));
+  block.kept[1] = KeptLanes(b, Load(pair_order[1].data()));
   // vpermb takes the low 6 bits of each index: b & 63 as it stands.
   const __m512i symbols = _mm512_permutexvar_epi8(b, Load(symbol_alphabet.data()));
   // 8 * (b >> 6) + draw: the top two bits shifted down to bits 3..4. The
@@ -318,74 +369,47 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
   const __m512i index =
       _mm512_ternarylogic_epi32(_mm512_srli_epi16(b, 3), draws, _mm512_set1_epi8(0x18), 0xEC);
   const __m512i escapes = _mm512_permutexvar_epi8(index, Load(escape_table.data()));
-  EncodedBlock block;
-  const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
-  MaskHalves(escaped, block.escaped);
-  block.escaped_lanes = escaped;
   block.pairs[0] = _mm512_permutex2var_epi8(escapes, Load(pair_order[0].data()), symbols);
   block.pairs[1] = _mm512_permutex2var_epi8(escapes, Load(pair_order[1].data()), symbols);
   return block;
-}
-
-// Which of the 64 bytes of a half's pairs are kept, for 32 bytes of which
-// `escaped` tells those that need their escape: each pair is a 16-bit lane,
-// escape low and symbol high, so one masked move and one vpmovb2m give it,
-// with no trip through general registers.
-VORNAK_INLINE __mmask64 KeptLanes(__mmask32 escaped) {
-  const __m512i symbol_only = _mm512_set1_epi16(static_cast<short>(0xFF00));
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  // With its 8 vector registers, where all-ones in one cost a spill: the
-  // words of the mask, or'd with the constant from memory.
-  return _mm512_movepi8_mask(_mm512_or_si512(_mm512_movm_epi16(escaped), symbol_only));
-#else
-  return _mm512_movepi8_mask(
-      _mm512_mask_mov_epi16(symbol_only, escaped, _mm512_set1_epi8(static_cast<char>(-1))));
-#endif
 }
 
 // Puts the units of a full block at `out`, each half with one store of 64
 // bytes, of which those past its units have no meaning (the caller
 // overwrites them). Returns the end of the units.
 VORNAK_INLINE char* PutBlock(const EncodedBlock& block, char* out) {
-  const __mmask64 escaped = block.escaped_lanes;
 #if UINTPTR_MAX == 0xFFFFFFFFu
   const auto low = static_cast<unsigned>(__builtin_popcount(block.escaped[0]));
   const auto all = low + static_cast<unsigned>(__builtin_popcount(block.escaped[1]));
 #else
   // One move out of the mask register, both counts from it.
-  const std::uint64_t bits = _cvtmask64_u64(escaped);
+  const std::uint64_t bits = _cvtmask64_u64(block.escaped_lanes);
   const auto low = static_cast<unsigned>(__builtin_popcount(static_cast<std::uint32_t>(bits)));
   const auto all = static_cast<unsigned>(__builtin_popcountll(bits));
 #endif
-  _mm512_storeu_si512(
-      out, _mm512_maskz_compress_epi8(KeptLanes(static_cast<__mmask32>(escaped)), block.pairs[0]));
-  _mm512_storeu_si512(
-      out + 32 + low,
-      _mm512_maskz_compress_epi8(KeptLanes(static_cast<__mmask32>(_kshiftri_mask64(escaped, 32))),
-                                 block.pairs[1]));
+  _mm512_storeu_si512(out, CompressBytes(block.kept[0], block.pairs[0]));
+  _mm512_storeu_si512(out + 32 + low, CompressBytes(block.kept[1], block.pairs[1]));
   return out + 64 + all;
 }
 
-// The units of the first `bytes` (up to 32) of a half, stored exactly.
-VORNAK_INLINE char* PutHalfExactly(__m512i pairs, __mmask32 escaped_lanes, std::uint32_t escaped,
+// The units of the first `bytes` (up to 32) of a half, of which `escaped`
+// tells those that need their escape, stored exactly.
+VORNAK_INLINE char* PutHalfExactly(__m512i pairs, __mmask64 kept, std::uint32_t escaped,
                                    std::size_t bytes, char* out) {
-  const __mmask64 keep = _kand_mask64(KeptLanes(escaped_lanes), LowLanes(2 * bytes));
+  const __mmask64 keep = _kand_mask64(kept, LowLanes(2 * bytes));
   const std::size_t length =
       bytes +
       static_cast<unsigned>(__builtin_popcount(_bzhi_u32(escaped, static_cast<unsigned>(bytes))));
-  StoreUpTo(out, _mm512_maskz_compress_epi8(keep, pairs), length);
+  StoreUpTo(out, CompressBytes(keep, pairs), length);
   return out + length;
 }
 
 // The same for the first `n` bytes (up to 64) of a block, storing exactly
 // their units.
 VORNAK_INLINE char* PutBlockExactly(const EncodedBlock& block, std::size_t n, char* out) {
-  const __mmask64 escaped = block.escaped_lanes;
-  out = PutHalfExactly(block.pairs[0], static_cast<__mmask32>(escaped), block.escaped[0],
-                       n < 32 ? n : 32, out);
+  out = PutHalfExactly(block.pairs[0], block.kept[0], block.escaped[0], n < 32 ? n : 32, out);
   if (n <= 32) return out;
-  return PutHalfExactly(block.pairs[1], static_cast<__mmask32>(_kshiftri_mask64(escaped, 32)),
-                        block.escaped[1], n - 32, out);
+  return PutHalfExactly(block.pairs[1], block.kept[1], block.escaped[1], n - 32, out);
 }
 
 VORNAK_INLINE void NextKey(std::size_t& key, std::size_t units) {
@@ -446,21 +470,13 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, D
                               std::size_t& key) {
   std::size_t i = 0;
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  // A block a step: with 8 vector registers, two at once spilled.
-  if (n >= 2 * kBlock) {
-    __m512i keys = Load(keystream_wide.data() + key);
-    if (key < kKeystreamLead) {  // the lead's keystream has no such steps
-      o = PutBlock(EncodePairs(Load(in), keys, hashes.Draws()), o);
-      hashes.Advance();
-      i = kBlock;
-      keys = Load(keystream_wide.data() + key + i);
-    }
-    for (; n - i >= 2 * kBlock; i += kBlock) {
-      o = PutBlock(EncodePairs(Load(in + i), keys, hashes.Draws()), o);
-      hashes.Advance();
-      keys = KeystreamOn<64>::From(keys);
-    }
-    key = Keystream::IndexAfter(key, i);
+  // A block a step, its keystream from the table: with 8 vector registers,
+  // two blocks at once spilled, and the keystream kept in a register cost
+  // more loads of constants than it saved.
+  for (; n - i >= 2 * kBlock; i += kBlock) {
+    o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
+    hashes.Advance();
+    NextKey(key, kBlock);
   }
 #else
   if (n >= 3 * kBlock) {
@@ -623,18 +639,6 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // arithmetic on mask registers, which hold 64 bits there too. The carry is
 // bit 0 of a mask, and the add's carry out comes from its operands and sum.
 using RunCarry = __mmask64;
-
-// A 64-bit constant loaded straight into a mask register. Left to itself the
-// compiler stores it in two halves and loads it whole, which waits for both
-// stores, every block.
-VORNAK_INLINE __mmask64 ConstantMask(const std::uint64_t& bits) {
-  __mmask64 mask;
-  asm("kmovq %1, %0" : "=k"(mask) : "m"(bits));
-  return mask;
-}
-
-alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
-alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
 // The lanes that are low symbols. Mask registers are worked one
 // instruction a cycle, so the steps are few: the add's carry out is
