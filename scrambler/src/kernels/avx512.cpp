@@ -421,25 +421,23 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
   return EncodePairs(x, Load(keystream_wide.data() + key), draws);
 }
 
-// The keystream 64 or 128 positions on from that of a block past the lead.
-// There the key repeats every 6 positions and the counter goes up by 2 a
-// position, so t(p + 6j) = t(p) + 12j: 64 on, lane k takes lane k + 4 plus
-// 120 (60 = 6 * 10), and the last four lanes take lanes 58..61 plus 132; 128
-// on, lane k takes lane k + 2 plus 252, and the last two lanes take lanes 58
-// and 59 plus 8. Kept in registers, the keystream takes no load in the loop:
-// with a load a block from the table, encoding 1 MiB took 1.08 to 1.15 times
-// as long.
-template <std::size_t kPositions>
-struct KeystreamOn {
-  static_assert(kPositions == 64 || kPositions == 128, "one or two blocks on");
-  static constexpr int kShift = kPositions == 64 ? 4 : 2;  // lanes on, where in range
-  static constexpr int kBack = kPositions == 64 ? 2 : 4;   // lanes back, at the end
+// The keystream 128 positions on from that of a block past the lead, for
+// 64-bit builds' two blocks a step. There the key repeats every 6 positions
+// and the counter goes up by 2 a position, so t(p + 6j) = t(p) + 12j: lane k
+// takes lane k + 2 plus 252 (126 = 6 * 21), and the last two lanes take
+// lanes 58 and 59 plus 8. Kept in registers, the keystream takes no load in
+// the loop: with a load a block from the table, encoding 1 MiB took 1.08 to
+// 1.15 times as long. (32-bit builds, a block a step, load it: a register
+// and two rows of constants cost them more than the load.)
+struct KeystreamOn128 {
+  static constexpr int kShift = 2;  // lanes on, where in range
+  static constexpr int kBack = 4;   // lanes back, at the end
   alignas(64) static constexpr std::array<std::array<std::uint8_t, 64>, 2> rows = [] {
     std::array<std::array<std::uint8_t, 64>, 2> lanes{};  // lanes taken, and what is added
     for (int k = 0; k < 64; ++k) {
       const bool on = k + kShift < 64;
       lanes[0][k] = static_cast<std::uint8_t>(on ? k + kShift : k - kBack);
-      lanes[1][k] = static_cast<std::uint8_t>(2 * (on ? kPositions - kShift : kPositions + kBack));
+      lanes[1][k] = static_cast<std::uint8_t>(2 * (on ? 128 - kShift : 128 + kBack));
     }
     return lanes;
   }();
@@ -457,8 +455,8 @@ VORNAK_INLINE char* PutTwoBlocks(const unsigned char* in, char* o, __m512i (&key
   hashes.Advance();
   o = PutBlock(EncodePairs(Load(in + kBlock), keys[1], hashes.Draws()), o);
   hashes.Advance();
-  keys[0] = KeystreamOn<128>::From(keys[0]);
-  keys[1] = KeystreamOn<128>::From(keys[1]);
+  keys[0] = KeystreamOn128::From(keys[0]);
+  keys[1] = KeystreamOn128::From(keys[1]);
   return o;
 }
 
@@ -471,8 +469,7 @@ VORNAK_INLINE char* EncodeRun(const unsigned char* in, std::size_t n, char* o, D
   std::size_t i = 0;
 #if UINTPTR_MAX == 0xFFFFFFFFu
   // A block a step, its keystream from the table: with 8 vector registers,
-  // two blocks at once spilled, and the keystream kept in a register cost
-  // more loads of constants than it saved.
+  // two blocks at once spilled (see KeystreamOn128).
   for (; n - i >= 2 * kBlock; i += kBlock) {
     o = PutBlock(EncodePairs(Load(in + i), key, hashes.Draws()), o);
     hashes.Advance();
