@@ -482,12 +482,12 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
       ASSERT_TRUE(taken == 0 || taken + 8 <= length) << "length " << length;
 
       // Decoding, from a scrambled text with its NUL at the edge, into
-      // exactly as many bytes as it has characters.
+      // exactly as many bytes as the result: nothing past it is written.
       char* const scrambled =
           at_end ? text_pages.EndingAtGuard(expected.size() + 1) : text_pages.AfterGuard();
       std::memcpy(scrambled, expected.c_str(), expected.size() + 1);
-      auto* decoded = reinterpret_cast<unsigned char*>(
-          at_end ? out_pages.EndingAtGuard(expected.size()) : out_pages.AfterGuard());
+      auto* decoded = reinterpret_cast<unsigned char*>(at_end ? out_pages.EndingAtGuard(length)
+                                                              : out_pages.AfterGuard());
       for (const bool stop : {false, true}) {
         Keystream units;
         const std::size_t count = kernel().decode(scrambled, expected.size(), decoded, units, stop);
@@ -498,6 +498,25 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
       ASSERT_EQ(std::string(reinterpret_cast<char*>(decoded), count), plain) << length;
       std::size_t escapes = 0;
       kernel().clean_prefix(scrambled, expected.size(), escapes);
+
+      // A text that comes out with a 0 two thirds in: decoding that stops
+      // there writes nothing past it either.
+      std::string with_nul = plain;
+      const std::size_t nul = 2 * length / 3;
+      if (nul == length) continue;
+      with_nul[nul] = '\0';
+      const std::string nul_scrambled = EncodeWith(scalar_kernel, with_nul, {5, 0}).text;
+      char* const nul_text =
+          at_end ? text_pages.EndingAtGuard(nul_scrambled.size() + 1) : text_pages.AfterGuard();
+      std::memcpy(nul_text, nul_scrambled.c_str(), nul_scrambled.size() + 1);
+      auto* const stopped = reinterpret_cast<unsigned char*>(at_end ? out_pages.EndingAtGuard(nul)
+                                                                    : out_pages.AfterGuard());
+      Keystream nul_units;
+      ASSERT_EQ(kernel().decode(nul_text, nul_scrambled.size(), stopped, nul_units, true), nul)
+          << length;
+      Keystream terminated_units;
+      ASSERT_EQ(kernel().decode_terminated(nul_text, stopped, terminated_units), nul) << length;
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(stopped), nul), plain.substr(0, nul));
     }
   }
 }

@@ -691,11 +691,13 @@ VORNAK_INLINE RunCarry RunLowSymbols(RunCarry escapes, RunCarry& carry) {
 
 // The units of 64 characters whose codes are `codes` and whose following
 // characters' codes are `following`, those beginning at a bit of `valid`,
-// packed to the front and deciphered from keystream index `key`; `count`
-// gets how many. `carry` says whether the first character is the low symbol
-// of a unit that began before, and then whether the next block's first is.
+// packed to the front and deciphered from keystream index `key`, the lanes
+// past them `past` deciphered; `count` gets how many. `carry` says whether
+// the first character is the low symbol of a unit that began before, and
+// then whether the next block's first is.
 VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t valid,
-                                 RunCarry& carry, std::size_t key, unsigned& count) {
+                                 RunCarry& carry, std::size_t key, unsigned& count,
+                                 __m512i past = _mm512_setzero_si512()) {
   const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
   const __mmask64 escape_lanes = _mm512_test_epi8_mask(codes, escape_bits);
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -710,7 +712,7 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t v
 #endif
   const __m512i values = _mm512_mask_add_epi8(codes, escape_lanes, codes,
                                               _mm512_and_si512(following, _mm512_set1_epi8(63)));
-  return _mm512_xor_si512(_mm512_maskz_compress_epi8(starts, values),
+  return _mm512_xor_si512(_mm512_mask_compress_epi8(past, starts, values),
                           Load(keystream_wide.data() + key));
 }
 
@@ -723,6 +725,11 @@ using ZeroLanes = __mmask64;
 
 VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units, unsigned count) {
   return _mm512_mask_testn_epi8_mask(LowLanes(count), units, units);
+}
+
+// Where `units`, in which no lane past the units is 0, hold a byte 0.
+VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units) {
+  return _mm512_testn_epi8_mask(units, units);
 }
 
 VORNAK_INLINE bool AnyLane(ZeroLanes lanes) {
@@ -742,6 +749,10 @@ VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units, unsigned count) {
   return ZeroBits(units) & LowBits(count);
 }
 
+VORNAK_INLINE ZeroLanes ZeroUnits(__m512i units) {
+  return ZeroBits(units);
+}
+
 VORNAK_INLINE bool AnyLane(ZeroLanes lanes) {
   return lanes != 0;
 }
@@ -757,27 +768,60 @@ VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
   return _mm512_permutex2var_epi8(codes, Load(next_lane.data()), next);
 }
 
-// Decodes the block whose codes are `codes` (the next block's in `next`)
-// into `out` and moves `out` and `key` on; with kStopAtNul, stops before
-// the first byte that comes out 0 and returns false.
-template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, unsigned char*& out,
-                            std::size_t& key) {
+// The keystream's complement: deciphered with the keystream, lanes of it
+// come out 0xFF, never 0.
+alignas(64) constexpr auto keystream_complement = [] {
+  std::array<std::uint8_t, keystream_wide.size()> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<std::uint8_t>(~keystream_wide[i]);
+  }
+  return table;
+}();
+
+// The units of a whole block, decoded but not yet stored. They go out with
+// one whole store of 64 bytes once the block after has shown its units
+// (none 0), which follow them and overwrite what that store puts past
+// theirs: a block's units are 32 or more (a low symbol stands after each
+// escape symbol). The loops then make no mask for their stores, which in
+// 32-bit builds took two vector steps a block; the last block held is
+// stored exactly.
+struct HeldUnits {
+  __m512i units = _mm512_setzero_si512();
+  std::size_t count = 0;  // none held
+  VORNAK_INLINE void Flush(unsigned char*& out) {
+    if (count == 0) return;
+    StoreWithin<64>(reinterpret_cast<char*>(out), units, count);
+    out += count;
+    count = 0;
+  }
+};
+
+// Decodes the whole block whose codes are `codes` (the next block's in
+// `next`) and holds its units, storing those held before at `out`; moves
+// `out` and `key` on. With kStopAtNul, stops before the first byte that
+// comes out 0, storing exactly, and returns false.
+template <bool kStopAtNul, bool kHolding = true>
+VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, HeldUnits& held,
+                            unsigned char*& out, std::size_t& key) {
   unsigned count;
-  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count);
+  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count,
+                                   Load(keystream_complement.data() + key));
   if (kStopAtNul) {
-    const ZeroLanes zeros = ZeroUnits(units, count);
+    const ZeroLanes zeros = ZeroUnits(units);
     if (AnyLane(zeros)) {
+      held.Flush(out);
       const std::size_t length = FirstLane(zeros);
       StoreUpTo(out, units, length);
       out += length;
       return false;
     }
   }
-  // A block's units are 32 or more (a low symbol stands after each escape
-  // symbol), so the loop stores with one width and picks none.
-  StoreWithin<64>(reinterpret_cast<char*>(out), units, count);
-  out += count;
+  if (kHolding) {  // else none is held
+    _mm512_storeu_si512(out, held.units);
+    out += held.count;
+  }
+  held.units = units;
+  held.count = count;
   NextKey(key, count);
   return true;
 }
@@ -822,17 +866,26 @@ template <bool kStopAtNul>
   // Whole blocks, whose last character has the next one after it; each
   // block's codes are found once, for it and for the block before.
   if (m - i > kBlock) {
+    HeldUnits held;
     __m512i codes = Codes(Load(in + i));
-    for (; m - i >= 2 * kBlock; i += kBlock) {  // the block after is whole
-      const __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
-      codes = next;
+    if (m - i >= 2 * kBlock) {  // the block after is whole
+      __m512i next = Codes(Load(in + i + kBlock));
+      if (!PutBlock<kStopAtNul, false>(codes, next, carry, held, out, key)) return out;
+      for (i += kBlock, codes = next; m - i >= 2 * kBlock; i += kBlock, codes = next) {
+        next = Codes(Load(in + i + kBlock));
+        if (!PutBlock<kStopAtNul>(codes, next, carry, held, out, key)) return out;
+      }
     }
     if (m - i > kBlock) {  // the block after is the last, and shorter
       const __m512i next = Codes(LoadUpTo(in + i + kBlock, m - i - kBlock));
-      if (!PutBlock<kStopAtNul>(codes, next, carry, out, key)) return out;
+      const bool holding = held.count != 0;
+      if (!(holding ? PutBlock<kStopAtNul>(codes, next, carry, held, out, key)
+                    : PutBlock<kStopAtNul, false>(codes, next, carry, held, out, key))) {
+        return out;
+      }
       i += kBlock;
     }
+    held.Flush(out);
   }
   // The last 64 or fewer, the character before the end standing in after it.
   out = DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
@@ -882,16 +935,20 @@ std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keys
   unsigned char* o = out;
   std::size_t i = 0;
   if (scan.ClearTo(in + 2 * kBlock + 1)) {
+    HeldUnits held;
     __m512i codes = Codes(Load(in));
-    do {
-      const __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlock<true>(codes, next, carry, o, key)) {
-        keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
-        return static_cast<std::size_t>(o - out);
-      }
-      codes = next;
-      i += kBlock;
-    } while (scan.ClearTo(in + i + 2 * kBlock + 1));
+    __m512i next = Codes(Load(in + kBlock));
+    bool going = PutBlock<true, false>(codes, next, carry, held, o, key);
+    for (i = kBlock, codes = next; going && scan.ClearTo(in + i + 2 * kBlock + 1);
+         i += kBlock, codes = next) {
+      next = Codes(Load(in + i + kBlock));
+      going = PutBlock<true>(codes, next, carry, held, o, key);
+    }
+    if (!going) {
+      keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
+      return static_cast<std::size_t>(o - out);
+    }
+    held.Flush(o);
   }
   const auto m = static_cast<std::size_t>(scan.nul() - in);
   o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key);
