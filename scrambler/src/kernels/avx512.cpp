@@ -53,7 +53,6 @@ VORNAK_INLINE __mmask64 ConstantMask(const std::uint64_t& bits) {
 #endif
 }
 
-alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 alignas(8) constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
 // A mask's bits in general registers. 32-bit builds move each half with
@@ -636,6 +635,8 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // arithmetic on mask registers, which hold 64 bits there too. The carry is
 // bit 0 of a mask, and the add's carry out comes from its operands and sum.
 using RunCarry = __mmask64;
+
+alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 
 // The lanes that are low symbols. Mask registers are worked one
 // instruction a cycle, so the steps are few: the add's carry out is
