@@ -797,6 +797,34 @@ struct HeldUnits {
   }
 };
 
+// Decodes the block whose codes are `codes` (the next block's in `next`)
+// into `out` and moves `out` and `key` on; with kStopAtNul, stops before
+// the first byte that comes out 0 and returns false. Where decoding also
+// scans ahead for the text's end, this form, with its masked store: holding
+// a block there took more general registers than the loop has, and read
+// 0.86 times as fast.
+template <bool kStopAtNul>
+VORNAK_INLINE bool PutBlockNow(__m512i codes, __m512i next, RunCarry& carry, unsigned char*& out,
+                               std::size_t& key) {
+  unsigned count;
+  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count);
+  if (kStopAtNul) {
+    const ZeroLanes zeros = ZeroUnits(units, count);
+    if (AnyLane(zeros)) {
+      const std::size_t length = FirstLane(zeros);
+      StoreUpTo(out, units, length);
+      out += length;
+      return false;
+    }
+  }
+  // A block's units are 32 or more (a low symbol stands after each escape
+  // symbol), so the loop stores with one width and picks none.
+  StoreWithin<64>(reinterpret_cast<char*>(out), units, count);
+  out += count;
+  NextKey(key, count);
+  return true;
+}
+
 // Decodes the whole block whose codes are `codes` (the next block's in
 // `next`) and holds its units, storing those held before at `out`; moves
 // `out` and `key` on. With kStopAtNul, stops before the first byte that
@@ -936,20 +964,16 @@ std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keys
   unsigned char* o = out;
   std::size_t i = 0;
   if (scan.ClearTo(in + 2 * kBlock + 1)) {
-    HeldUnits held;
     __m512i codes = Codes(Load(in));
-    __m512i next = Codes(Load(in + kBlock));
-    bool going = PutBlock<true, false>(codes, next, carry, held, o, key);
-    for (i = kBlock, codes = next; going && scan.ClearTo(in + i + 2 * kBlock + 1);
-         i += kBlock, codes = next) {
-      next = Codes(Load(in + i + kBlock));
-      going = PutBlock<true>(codes, next, carry, held, o, key);
-    }
-    if (!going) {
-      keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
-      return static_cast<std::size_t>(o - out);
-    }
-    held.Flush(o);
+    do {
+      const __m512i next = Codes(Load(in + i + kBlock));
+      if (!PutBlockNow<true>(codes, next, carry, o, key)) {
+        keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
+        return static_cast<std::size_t>(o - out);
+      }
+      codes = next;
+      i += kBlock;
+    } while (scan.ClearTo(in + i + 2 * kBlock + 1));
   }
   const auto m = static_cast<std::size_t>(scan.nul() - in);
   o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key);
