@@ -3,10 +3,9 @@
 // It is counter-based: draw i after a reseed is taken from a hash of the seed
 // and i / 4 (each 32-bit hash yields four draws, a byte each), so draws are
 // cheap, can be computed many at a time, and repeat exactly for the same
-// seed. Its
-// state is per thread, private to the library (a host's rand() neither
-// disturbs it nor is disturbed by it) and trivially destructible, so it never
-// pins a loaded module.
+// seed. Its state is per thread, private to the library (a host's rand()
+// neither disturbs it nor is disturbed by it) and trivially destructible, so
+// it never pins a loaded module.
 #ifndef VORNAK_GENERATOR_HPP
 #define VORNAK_GENERATOR_HPP
 

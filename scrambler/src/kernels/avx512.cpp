@@ -826,12 +826,13 @@ VORNAK_INLINE bool PutBlockNow(__m512i codes, __m512i next, RunCarry& carry, uns
 }
 
 // Decodes the whole block whose codes are `codes` (the next block's in
-// `next`) and holds its units, storing those held before at `out`; moves
-// `out` and `key` on. With kStopAtNul, stops before the first byte that
-// comes out 0, storing exactly, and returns false.
-template <bool kStopAtNul, bool kHolding = true>
+// `next`) and holds its units, storing those held before (if `holding`: the
+// loops know, and test nothing a block) at `out`; moves `out` and `key` on.
+// With kStopAtNul, stops before the first byte that comes out 0, storing
+// exactly, and returns false.
+template <bool kStopAtNul>
 VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, HeldUnits& held,
-                            unsigned char*& out, std::size_t& key) {
+                            bool holding, unsigned char*& out, std::size_t& key) {
   unsigned count;
   const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count,
                                    Load(keystream_complement.data() + key));
@@ -845,7 +846,7 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, HeldUn
       return false;
     }
   }
-  if (kHolding) {  // else none is held
+  if (holding) {
     _mm512_storeu_si512(out, held.units);
     out += held.count;
   }
@@ -899,19 +900,15 @@ template <bool kStopAtNul>
     __m512i codes = Codes(Load(in + i));
     if (m - i >= 2 * kBlock) {  // the block after is whole
       __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlock<kStopAtNul, false>(codes, next, carry, held, out, key)) return out;
+      if (!PutBlock<kStopAtNul>(codes, next, carry, held, false, out, key)) return out;
       for (i += kBlock, codes = next; m - i >= 2 * kBlock; i += kBlock, codes = next) {
         next = Codes(Load(in + i + kBlock));
-        if (!PutBlock<kStopAtNul>(codes, next, carry, held, out, key)) return out;
+        if (!PutBlock<kStopAtNul>(codes, next, carry, held, true, out, key)) return out;
       }
     }
     if (m - i > kBlock) {  // the block after is the last, and shorter
       const __m512i next = Codes(LoadUpTo(in + i + kBlock, m - i - kBlock));
-      const bool holding = held.count != 0;
-      if (!(holding ? PutBlock<kStopAtNul>(codes, next, carry, held, out, key)
-                    : PutBlock<kStopAtNul, false>(codes, next, carry, held, out, key))) {
-        return out;
-      }
+      if (!PutBlock<kStopAtNul>(codes, next, carry, held, held.count != 0, out, key)) return out;
       i += kBlock;
     }
     held.Flush(out);
