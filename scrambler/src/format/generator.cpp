@@ -7,31 +7,11 @@
 #endif
 
 namespace Vornak::detail {
-namespace {
-// Where the platform has it, the initial-exec model: a shared library's
-// per-thread state is then one load away instead of a __tls_get_addr call.
-// With the seed below it takes 72 bytes (on 64-bit systems), which fit the
-// static TLS space that loaders keep for such libraries, also when one is
-// loaded with dlopen.
-#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((tls_model("initial-exec")))
-#endif
-thread_local GeneratorState thread_generator{SeedFromTime(0), 0};
 
-// The seed of the second last seen on this thread, and its first draws:
-// calls come many to a second, and the hashes then stay off their path.
-struct SeedOfSecond {
-  std::time_t second;
-  std::uint32_t seed;
-  std::uint8_t draws[kCachedDraws];
-};
-#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((tls_model("initial-exec")))
-#endif
-thread_local SeedOfSecond last_seed{std::numeric_limits<std::time_t>::min(), 0, {}};
+VORNAK_THREAD_STATE GeneratorState thread_generator{SeedFromTime(0), 0};
+VORNAK_THREAD_STATE SeedOfSecond last_seed{std::numeric_limits<std::time_t>::min(), 0, {}};
 static_assert(sizeof(GeneratorState) + sizeof(SeedOfSecond) <= 72,
               "the per-thread state grew: check that it still fits the static TLS space");
-}  // namespace
 
 #ifdef _WIN32
 std::time_t CalendarSeconds() {
@@ -47,18 +27,13 @@ std::time_t CalendarSeconds() {
 }
 #endif
 
-GeneratorState& ReseedThreadGenerator() {
-  const std::time_t now = CalendarSeconds();
+void EnterSecond(std::time_t second) {
   SeedOfSecond& last = last_seed;
-  if (now != last.second) {
-    last.second = now;
-    last.seed = SeedFromTime(now);
-    for (std::size_t i = 0; i < kCachedDraws; ++i) {
-      last.draws[i] = static_cast<std::uint8_t>(EscapeGroupDraw(last.seed, i));
-    }
+  last.second = second;
+  last.seed = SeedFromTime(second);
+  for (std::size_t i = 0; i < kCachedDraws; ++i) {
+    last.draws[i] = static_cast<std::uint8_t>(EscapeGroupDraw(last.seed, i));
   }
-  thread_generator = {last.seed, 0, last.draws};
-  return thread_generator;
 }
 
 GeneratorState LoadThreadGenerator() {

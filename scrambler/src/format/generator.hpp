@@ -93,9 +93,42 @@ inline std::time_t CalendarSeconds() {
 }
 #endif
 
+// The seed of the second last seen on a thread, and its first draws: calls
+// come many to a second, and the hashes then stay off their path.
+struct SeedOfSecond {
+  std::time_t second;
+  std::uint32_t seed;
+  std::uint8_t draws[kCachedDraws];
+};
+
+// The per-thread state, declared here so that a reseed within the same
+// second is inline. __thread, not thread_local: of a variable defined in
+// another file, thread_local reaches it through a call that checks for a
+// dynamic initializer, which these have not. Where the platform has it,
+// the initial-exec model: a shared library's per-thread state is then one
+// load away instead of a __tls_get_addr call. Together they take 72 bytes
+// (on 64-bit systems), which fit the static TLS space that loaders keep for
+// such libraries, also when one is loaded with dlopen.
+#if defined(__ELF__)
+#  define VORNAK_THREAD_STATE __thread __attribute__((tls_model("initial-exec")))
+#else
+#  define VORNAK_THREAD_STATE __thread
+#endif
+extern VORNAK_THREAD_STATE GeneratorState thread_generator;
+extern VORNAK_THREAD_STATE SeedOfSecond last_seed;
+
+// Makes `second` the last seen, with its seed and first draws.
+void EnterSecond(std::time_t second);
+
 // Seeds the calling thread's generator from the calendar time, whole seconds,
 // and gives its state, which the caller may advance.
-GeneratorState& ReseedThreadGenerator();
+inline GeneratorState& ReseedThreadGenerator() {
+  const std::time_t now = CalendarSeconds();
+  if (now != last_seed.second) EnterSecond(now);
+  thread_generator = {last_seed.seed, 0, last_seed.draws};
+  return thread_generator;
+}
+
 GeneratorState LoadThreadGenerator();
 void StoreThreadGenerator(GeneratorState state);
 
