@@ -97,24 +97,26 @@ VORNAK_INLINE std::uint64_t ZeroBits(__m512i v) {
   return MaskBits(_mm512_testn_epi8_mask(v, v));
 }
 
-// Lane k + 1 for lane k: the character after each.
-alignas(64) constexpr std::array<std::uint8_t, 64> next_lane = [] {
+// The lowest n lanes (n at most 64), as a mask.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// k + 1 in lane k.
+alignas(64) constexpr std::array<std::uint8_t, 64> lane_numbers = [] {
   std::array<std::uint8_t, 64> lanes{};
   for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k + 1);
   return lanes;
 }();
 
-// The lowest n lanes (n at most 64), as a mask.
 VORNAK_INLINE __mmask64 LowLanes(std::size_t n) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
   // Lane k where k + 1 <= n, by one compare: from two halves built in the
   // few general registers, it cost a branch and four more instructions.
-  const __m512i lane_numbers = _mm512_loadu_si512(next_lane.data());
-  return _mm512_cmple_epu8_mask(lane_numbers, _mm512_set1_epi8(static_cast<char>(n)));
-#else
-  return _cvtu64_mask64(_bzhi_u64(~0ull, static_cast<unsigned>(n)));
-#endif
+  return _mm512_cmple_epu8_mask(_mm512_loadu_si512(lane_numbers.data()),
+                                _mm512_set1_epi8(static_cast<char>(n)));
 }
+#else
+VORNAK_INLINE __mmask64 LowLanes(std::size_t n) {
+  return _cvtu64_mask64(_bzhi_u64(~0ull, static_cast<unsigned>(n)));
+}
+#endif
 
 VORNAK_INLINE __m512i Load(const void* p) {
   return _mm512_loadu_si512(p);
@@ -634,7 +636,7 @@ VORNAK_INLINE __m512i Codes(__m512i chars) {
 // 32-bit builds, whose general registers hold 32 bits and are few: the same
 // arithmetic on mask registers, which hold 64 bits there too. The carry is
 // bit 0 of a mask, and the add's carry out comes from its operands and sum.
-using RunCarry = __mmask64;
+using CarryBit = __mmask64;
 
 alignas(8) constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAull;
 
@@ -651,7 +653,7 @@ VORNAK_INLINE __mmask64 PairRuns(__mmask64 escapes, __mmask64& carry) {
   return _kand_mask64(_kxor_mask64(ConstantMask(kEvenBits), _kshiftli_mask64(sum, 1)), follows);
 }
 #else
-using RunCarry = std::uint64_t;
+using CarryBit = std::uint64_t;
 
 VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry) {
   std::uint64_t alone, follows, low;
@@ -674,47 +676,145 @@ VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry
 }
 #endif
 
-// LowSymbols: the whole arithmetic (PairRuns) only where there are runs
-// (see LoneEscapeSymbols); 32-bit builds test for them on mask registers.
-VORNAK_INLINE RunCarry RunLowSymbols(RunCarry escapes, RunCarry& carry) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  const __mmask64 follows = _kor_mask64(_kshiftli_mask64(escapes, 1), carry);
-  if (__builtin_expect(_ktestz_mask64_u8(escapes, follows), 1)) {
-    carry = _kshiftri_mask64(escapes, 63);
-    return follows;
-  }
-#else
-  std::uint64_t low;
-  if (__builtin_expect(LoneEscapeSymbols(escapes, carry, low), 1)) return low;
-#endif
-  return PairRuns(escapes, carry);
+// What the characters before a block leave to it: their last 64 codes, of
+// which the last is an escape symbol's exactly where that escape symbol
+// still waits for its low symbol, the block's first character. A vector,
+// not a struct holding one: such a struct, even inlined away, made the
+// short calls' frames realign the stack.
+using RunCarry = __m512i;
+
+// Lane k - 1 for lane k, and lane 63 of the first operand for lane 0.
+alignas(64) constexpr std::array<std::uint8_t, 64> previous_lane = [] {
+  std::array<std::uint8_t, 64> lanes{};
+  for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k == 0 ? 63 : 63 + k);
+  return lanes;
+}();
+
+// The codes of the characters before each of `codes`.
+VORNAK_INLINE __m512i CodesBefore(RunCarry carry, __m512i codes) {
+  return _mm512_permutex2var_epi8(carry, Load(previous_lane.data()), codes);
 }
 
-// The units of 64 characters whose codes are `codes` and whose following
-// characters' codes are `following`, those beginning at a bit of `valid`,
-// packed to the front and deciphered from keystream index `key`, the lanes
-// past them `past` deciphered; `count` gets how many. `carry` says whether
-// the first character is the low symbol of a unit that began before, and
-// then whether the next block's first is.
-VORNAK_INLINE __m512i BlockUnits(__m512i codes, __m512i following, std::size_t valid,
-                                 RunCarry& carry, std::size_t key, unsigned& count,
-                                 __m512i past = _mm512_setzero_si512()) {
-  const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
-  const __mmask64 escape_lanes = _mm512_test_epi8_mask(codes, escape_bits);
+// Whether the first character of a block is a low symbol, as a bit (bit 0
+// of a mask in 32-bit builds).
+VORNAK_INLINE CarryBit BitOf(RunCarry carry) {
+  const __mmask64 escapes = _mm512_test_epi8_mask(carry, _mm512_set1_epi8(static_cast<char>(0xC0)));
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  const __mmask64 starts = _kandn_mask64(RunLowSymbols(escape_lanes, carry), LowLanes(valid));
-  std::uint32_t start_halves[2];
-  MaskHalves(starts, start_halves);
-  count = static_cast<unsigned>(__builtin_popcount(start_halves[0]) +
-                                __builtin_popcount(start_halves[1]));
+  return _kshiftri_mask64(escapes, 63);
 #else
-  const __mmask64 starts = ToMask(~RunLowSymbols(MaskBits(escape_lanes), carry) & LowBits(valid));
-  count = Count(_cvtmask64_u64(starts));
+  return MaskBits(escapes) >> 63;
 #endif
-  const __m512i values = _mm512_mask_add_epi8(codes, escape_lanes, codes,
-                                              _mm512_and_si512(following, _mm512_set1_epi8(63)));
-  return _mm512_xor_si512(_mm512_mask_compress_epi8(past, starts, values),
+}
+
+// A unit ends at each character that is no escape symbol, where no escape
+// symbol follows another (LowSymbols in simd_tables.hpp), and its value is
+// that character's code plus the slot of the escape symbol before it, if
+// one is: the lanes of `valid` that end units, and `values` gets those.
+// Found where units begin, the lanes took shifts and ors on mask registers
+// (which this processor works one a cycle) or a trip through general
+// registers, and the values the next block's codes.
+VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t valid,
+                                 __m512i& values) {
+  const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
+  values = _mm512_add_epi8(codes, _mm512_and_si512(before, escape_bits));
+  if (valid == kBlock) return _mm512_testn_epi8_mask(codes, escape_bits);
+  return _mm512_mask_testn_epi8_mask(LowLanes(valid), codes, escape_bits);
+}
+
+// The same in a block with a run of escape symbols: the runs pair up (see
+// PairRuns), and a lane ends a unit where it is a low symbol or no escape
+// symbol. `carry` gets what the block leaves to the next.
+VORNAK_INLINE __mmask64 RunEnds(__m512i codes, __m512i before, __mmask64 escape_lanes,
+                                std::size_t valid, RunCarry& carry, __m512i& values,
+                                __mmask64& low) {
+  CarryBit bit = BitOf(carry);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  low = PairRuns(escape_lanes, bit);
+  const __mmask64 ends =
+      _kand_mask64(_kor_mask64(_knot_mask64(escape_lanes), low), LowLanes(valid));
+#else
+  low = ToMask(PairRuns(MaskBits(escape_lanes), bit));
+  const __mmask64 ends = ToMask(~MaskBits(_kandn_mask64(low, escape_lanes)) & LowBits(valid));
+#endif
+  const __m512i low_bits = _mm512_and_si512(codes, _mm512_set1_epi8(63));
+  values = _mm512_mask_add_epi8(
+      low_bits, low, low_bits, _mm512_and_si512(before, _mm512_set1_epi8(static_cast<char>(0xC0))));
+  carry = _mm512_maskz_mov_epi8(_knot_mask64(low), codes);
+  return ends;
+}
+
+// The values under `ends` packed to the front and deciphered from
+// keystream index `key`, the lanes past them `past` deciphered.
+VORNAK_INLINE __m512i PackUnits(__mmask64 ends, __m512i values, __m512i past, std::size_t key) {
+  return _mm512_xor_si512(_mm512_mask_compress_epi8(past, ends, values),
                           Load(keystream_wide.data() + key));
+}
+
+VORNAK_INLINE unsigned CountLanes(__mmask64 lanes) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  std::uint32_t halves[2];
+  MaskHalves(lanes, halves);
+  return static_cast<unsigned>(__builtin_popcount(halves[0]) + __builtin_popcount(halves[1]));
+#else
+  return Count(_cvtmask64_u64(lanes));
+#endif
+}
+
+// The units of the first `valid` of 64 characters whose codes are `codes`,
+// those that end there (see LoneEnds), packed (PackUnits); `count` gets how
+// many. `carry` tells what the characters before leave to these, and then
+// what these leave to the next. A `stand_in` of 0 or more is the code of a
+// low symbol at lane `valid - 1` (where `codes` has 0) for a final escape
+// symbol, dropped where no escape symbol waits for one; put in apart from
+// the codes, it waits on nothing else.
+VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& carry, std::size_t key,
+                                 unsigned& count, __m512i past = _mm512_setzero_si512(),
+                                 int stand_in = -1) {
+  const __m512i before = CodesBefore(carry, codes);
+  const __mmask64 escape_lanes =
+      _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  // The lanes that are low symbols, where no escape symbol follows another.
+  __mmask64 low = _mm512_test_epi8_mask(before, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 last = ToMask(1ull << (valid - 1));
+  const __m512i codes_in =
+      stand_in < 0 ? codes : _mm512_mask_set1_epi8(codes, last, static_cast<char>(stand_in));
+  __m512i values;
+  __mmask64 ends;
+  if (__builtin_expect(_ktestz_mask64_u8(escape_lanes, low), 1)) {
+    ends = LoneEnds(codes_in, before, valid, values);
+    carry = codes;
+  } else {
+    ends = RunEnds(codes_in, before, escape_lanes, valid, carry, values, low);
+  }
+  if (stand_in >= 0) ends = _kandn_mask64(_kandn_mask64(low, last), ends);
+  count = CountLanes(ends);
+  return PackUnits(ends, values, past, key);
+}
+
+// The units of a whole block as BlockUnits finds them where no escape
+// symbol follows another, and `suspect`, which has a 0 where one does. The
+// loops test it with their test for a 0 in the units, and decode a block
+// that shows one again with BlockUnits: tested apart, with a branch of its
+// own, the order of the escape symbols made decoding take 1.15 to 1.2
+// times as long.
+VORNAK_INLINE __m512i AloneUnits(__m512i codes, RunCarry carry, std::size_t key, unsigned& count,
+                                 __m512i past, __m512i& suspect) {
+  const __m512i before = CodesBefore(carry, codes);
+  // Escape symbols' codes are 64 or more, the others' less.
+  suspect = _mm512_subs_epu8(_mm512_set1_epi8(64), _mm512_min_epu8(codes, before));
+  __m512i values;
+  const __mmask64 ends = LoneEnds(codes, before, kBlock, values);
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  // The upper half's count from a test of its own: a shift of the mask
+  // would take one of the mask registers' instructions, one a cycle.
+  count = static_cast<unsigned>(
+      __builtin_popcount(LowMaskBits(ends)) +
+      __builtin_popcount(_cvtmask32_u32(_mm256_testn_epi8_mask(
+          _mm512_extracti64x4_epi64(codes, 1), _mm256_set1_epi8(static_cast<char>(0xC0))))));
+#else
+  count = Count(_cvtmask64_u64(ends));
+#endif
+  return PackUnits(ends, values, past, key);
 }
 
 // Where the first `count` units of `units` hold a byte 0, and the first of
@@ -763,12 +863,6 @@ VORNAK_INLINE std::size_t FirstLane(ZeroLanes lanes) {
 }
 #endif
 
-// The codes of the characters after each of `codes`: those of the same
-// block one lane on, and the first of `next` after the last.
-VORNAK_INLINE __m512i Following(__m512i codes, __m512i next) {
-  return _mm512_permutex2var_epi8(codes, Load(next_lane.data()), next);
-}
-
 // The keystream's complement: deciphered with the keystream, lanes of it
 // come out 0xFF, never 0.
 alignas(64) constexpr auto keystream_complement = [] {
@@ -797,25 +891,63 @@ struct HeldUnits {
   }
 };
 
-// Decodes the block whose codes are `codes` (the next block's in `next`)
-// into `out` and moves `out` and `key` on; with kStopAtNul, stops before
-// the first byte that comes out 0 and returns false. Where decoding also
-// scans ahead for the text's end, this form, with its masked store: holding
-// a block there took more general registers than the loop has, and read
-// 0.86 times as fast.
+// The units of the whole block at `chars`, deciphered from keystream index
+// `key`, decoded in full (BlockUnits); `zeros` gets where they hold a byte 0
+// if kStopAtNul. Out of line in 32-bit builds: inline, the values it takes
+// stayed in the loop's 8 vector registers, which spilled five a block.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#  define VORNAK_DECODE_AGAIN [[gnu::noinline]]
+#else
+#  define VORNAK_DECODE_AGAIN VORNAK_INLINE
+#endif
 template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlockNow(__m512i codes, __m512i next, RunCarry& carry, unsigned char*& out,
-                               std::size_t& key) {
+VORNAK_DECODE_AGAIN __m512i BlockUnitsAgain(const char* chars, RunCarry& carry, std::size_t key,
+                                            unsigned& count, ZeroLanes& zeros) {
+  const __m512i units = BlockUnits(Codes(Load(chars)), kBlock, carry, key, count,
+                                   Load(keystream_complement.data() + key));
+  zeros = kStopAtNul ? ZeroUnits(units) : ZeroLanes{};
+  return units;
+}
+
+// The units of the whole block at `chars`, the lanes past them deciphered
+// from the keystream's complement, so none is 0; `zeros` gets where the
+// units hold a byte 0 (if kStopAtNul).
+template <bool kStopAtNul>
+VORNAK_INLINE __m512i WholeBlockUnits(const char* chars, __m512i codes, RunCarry& carry,
+                                      std::size_t key, unsigned& count, ZeroLanes& zeros) {
+  __m512i suspect;
+  const __m512i units =
+      AloneUnits(codes, carry, key, count, Load(keystream_complement.data() + key), suspect);
+  zeros = ZeroUnits(kStopAtNul ? _mm512_min_epu8(units, suspect) : suspect);
+  if (__builtin_expect(AnyLane(zeros), 0)) {
+    // Through locals of its own, so that the loop's stay in registers.
+    unsigned again_count;
+    ZeroLanes again_zeros;
+    const __m512i again = BlockUnitsAgain<kStopAtNul>(chars, carry, key, again_count, again_zeros);
+    count = again_count;
+    zeros = again_zeros;
+    return again;
+  }
+  carry = codes;
+  return units;
+}
+
+// Decodes the block at `chars` into `out` and moves `out` and `key` on;
+// with kStopAtNul, stops before the first byte that comes out 0 and returns
+// false. Where decoding also scans ahead for the text's end, this form,
+// with its masked store: holding a block there took more general registers
+// than the loop has, and read 0.86 times as fast.
+template <bool kStopAtNul>
+VORNAK_INLINE bool PutBlockNow(const char* chars, __m512i codes, RunCarry& carry,
+                               unsigned char*& out, std::size_t& key) {
   unsigned count;
-  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count);
-  if (kStopAtNul) {
-    const ZeroLanes zeros = ZeroUnits(units, count);
-    if (AnyLane(zeros)) {
-      const std::size_t length = FirstLane(zeros);
-      StoreUpTo(out, units, length);
-      out += length;
-      return false;
-    }
+  ZeroLanes zeros;
+  const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, key, count, zeros);
+  if (kStopAtNul && AnyLane(zeros)) {
+    const std::size_t length = FirstLane(zeros);
+    StoreUpTo(out, units, length);
+    out += length;
+    return false;
   }
   // A block's units are 32 or more (a low symbol stands after each escape
   // symbol), so the loop stores with one width and picks none.
@@ -825,26 +957,22 @@ VORNAK_INLINE bool PutBlockNow(__m512i codes, __m512i next, RunCarry& carry, uns
   return true;
 }
 
-// Decodes the whole block whose codes are `codes` (the next block's in
-// `next`) and holds its units, storing those held before (if `holding`: the
-// loops know, and test nothing a block) at `out`; moves `out` and `key` on.
-// With kStopAtNul, stops before the first byte that comes out 0, storing
-// exactly, and returns false.
+// Decodes the whole block at `chars` and holds its units, storing those
+// held before (if `holding`: the loops know, and test nothing a block) at
+// `out`; moves `out` and `key` on. With kStopAtNul, stops before the first
+// byte that comes out 0, storing exactly, and returns false.
 template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, HeldUnits& held,
+VORNAK_INLINE bool PutBlock(const char* chars, __m512i codes, RunCarry& carry, HeldUnits& held,
                             bool holding, unsigned char*& out, std::size_t& key) {
   unsigned count;
-  const __m512i units = BlockUnits(codes, Following(codes, next), kBlock, carry, key, count,
-                                   Load(keystream_complement.data() + key));
-  if (kStopAtNul) {
-    const ZeroLanes zeros = ZeroUnits(units);
-    if (AnyLane(zeros)) {
-      held.Flush(out);
-      const std::size_t length = FirstLane(zeros);
-      StoreUpTo(out, units, length);
-      out += length;
-      return false;
-    }
+  ZeroLanes zeros;
+  const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, key, count, zeros);
+  if (kStopAtNul && AnyLane(zeros)) {
+    held.Flush(out);
+    const std::size_t length = FirstLane(zeros);
+    StoreUpTo(out, units, length);
+    out += length;
+    return false;
   }
   if (holding) {
     _mm512_storeu_si512(out, held.units);
@@ -856,22 +984,19 @@ VORNAK_INLINE bool PutBlock(__m512i codes, __m512i next, RunCarry& carry, HeldUn
   return true;
 }
 
-// The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
-// symbol of the unit before if `carry`; up to the first byte that comes out
-// 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
-// written (0 if m < 2): a final escape symbol takes it as its low symbol.
-// Returns the end of what was written.
+// The units of the `rest` characters at `in` (fewer than 64) into `out`,
+// after what the characters before leave (`carry`); up to the first byte
+// that comes out 0 if kStopAtNul. `before_end` is in[m - 2] of the whole
+// text as it was before anything was written (0 if m < 2): a final escape
+// symbol takes it as its low symbol, and it stands in after the last
+// character. Returns the end of what was written.
 template <bool kStopAtNul>
-VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, RunCarry carry,
+VORNAK_INLINE unsigned char* DecodeTail(const char* in, std::size_t rest, RunCarry carry,
                                         char before_end, unsigned char* out, std::size_t& key) {
-  if (rest == 0) return out;
-  const __m512i codes = Codes(LoadUpTo(in, rest));
   const auto end = static_cast<unsigned char>(before_end);
-  const __m512i following =
-      _mm512_mask_set1_epi8(Following(codes, _mm512_setzero_si512()), 1ull << (rest - 1),
-                            static_cast<char>(end < 128 ? code_table[end] : 0));
   unsigned count;
-  const __m512i units = BlockUnits(codes, following, rest, carry, key, count);
+  const __m512i units = BlockUnits(Codes(LoadUpTo(in, rest)), rest + 1, carry, key, count,
+                                   _mm512_setzero_si512(), end < 128 ? code_table[end] & 63 : 0);
   std::size_t length = count;
   if (kStopAtNul) {
     const ZeroLanes zeros = ZeroUnits(units, count);
@@ -882,39 +1007,35 @@ VORNAK_INLINE unsigned char* DecodeLast(const char* in, std::size_t rest, RunCar
   return out + length;
 }
 
-// The units of in[i, m) into `out`, where in[i] begins a unit, or is the low
-// symbol of the unit before if `carry`; up to the first byte that comes out
-// 0 if kStopAtNul. `before_end` is in[m - 2] as it was before anything was
-// written (0 if m < 2): a final escape symbol takes it as its low symbol.
-// Returns the end of what was written.
+// The units of in[i, m) into `out`, after what in[0, i) leaves (`carry`);
+// up to the first byte that comes out 0 if kStopAtNul. `before_end` is
+// in[m - 2] as it was before anything was written (0 if m < 2): a final
+// escape symbol takes it as its low symbol. Returns the end of what was
+// written.
 template <bool kStopAtNul>
 [[gnu::noinline]] unsigned char* DecodeRange(const char* in, std::size_t i, std::size_t m,
                                              RunCarry carry, char before_end, unsigned char* out,
                                              std::size_t& key_state) {
   // In a local, which the stores through `out` cannot alias.
   std::size_t key = key_state;
-  // Whole blocks, whose last character has the next one after it; each
-  // block's codes are found once, for it and for the block before.
-  if (m - i > kBlock) {
+  if (m - i >= kBlock) {
+    // Each block's codes found while the block before is decoded: found
+    // at the start of its own step, decoding took 1.15 times as long.
     HeldUnits held;
     __m512i codes = Codes(Load(in + i));
-    if (m - i >= 2 * kBlock) {  // the block after is whole
+    if (m - i >= 2 * kBlock) {
       __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlock<kStopAtNul>(codes, next, carry, held, false, out, key)) return out;
+      if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, false, out, key)) return out;
       for (i += kBlock, codes = next; m - i >= 2 * kBlock; i += kBlock, codes = next) {
         next = Codes(Load(in + i + kBlock));
-        if (!PutBlock<kStopAtNul>(codes, next, carry, held, true, out, key)) return out;
+        if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, true, out, key)) return out;
       }
     }
-    if (m - i > kBlock) {  // the block after is the last, and shorter
-      const __m512i next = Codes(LoadUpTo(in + i + kBlock, m - i - kBlock));
-      if (!PutBlock<kStopAtNul>(codes, next, carry, held, held.count != 0, out, key)) return out;
-      i += kBlock;
-    }
+    if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, held.count != 0, out, key)) return out;
+    i += kBlock;
     held.Flush(out);
   }
-  // The last 64 or fewer, the character before the end standing in after it.
-  out = DecodeLast<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
+  out = DecodeTail<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
   key_state = key;
   return out;
 }
@@ -925,7 +1046,8 @@ template <bool kStopAtNul>
 [[gnu::noinline]] std::size_t DecodeLong(const char* in, std::size_t m, unsigned char* out,
                                          Keystream& keystream) {
   std::size_t key = keystream.index();
-  unsigned char* const end = DecodeRange<kStopAtNul>(in, 0, m, RunCarry{}, in[m - 2], out, key);
+  unsigned char* const end =
+      DecodeRange<kStopAtNul>(in, 0, m, _mm512_setzero_si512(), in[m - 2], out, key);
   keystream.Advance(static_cast<std::size_t>(end - out));
   return static_cast<std::size_t>(end - out);
 }
@@ -933,11 +1055,12 @@ template <bool kStopAtNul>
 template <bool kStopAtNul>
 VORNAK_INLINE std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out,
                                      Keystream& keystream) {
-  if (m > kBlock) return DecodeLong<kStopAtNul>(in, m, out, keystream);
+  // A whole block leaves no lane for the stand-in (see DecodeTail).
+  if (m >= kBlock) return DecodeLong<kStopAtNul>(in, m, out, keystream);
   std::size_t key = keystream.index();
   const char before_end = m >= 2 ? in[m - 2] : '\0';
   const auto length = static_cast<std::size_t>(
-      DecodeLast<kStopAtNul>(in, m, RunCarry{}, before_end, out, key) - out);
+      DecodeTail<kStopAtNul>(in, m, _mm512_setzero_si512(), before_end, out, key) - out);
   keystream.Skip(length);  // a block's units, fewer than a period
   return length;
 }
@@ -952,19 +1075,19 @@ std::size_t Decode(const char* in, std::size_t m, unsigned char* out, Keystream&
 // length found as it goes: a block is decoded only once the scan ahead has
 // found no NUL in it and in the block after it, so that in[m - 2] is still
 // as it was when the NUL turns up. `out` must not lie after `in`: what is
-// written stays behind what is read, the next block's codes found before a
-// block's units are stored.
+// written stays behind what is read.
 std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keystream) {
   NulScan scan(in);
   std::size_t key = keystream.index();
-  RunCarry carry{};
+  RunCarry carry = _mm512_setzero_si512();
   unsigned char* o = out;
   std::size_t i = 0;
   if (scan.ClearTo(in + 2 * kBlock + 1)) {
+    // Each block's codes found while the block before is decoded.
     __m512i codes = Codes(Load(in));
     do {
       const __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlockNow<true>(codes, next, carry, o, key)) {
+      if (!PutBlockNow<true>(in + i, codes, carry, o, key)) {
         keystream.Advance(static_cast<std::size_t>(o - out));  // past the stop: of no meaning
         return static_cast<std::size_t>(o - out);
       }
@@ -973,7 +1096,8 @@ std::size_t DecodeTerminated(const char* in, unsigned char* out, Keystream& keys
     } while (scan.ClearTo(in + i + 2 * kBlock + 1));
   }
   const auto m = static_cast<std::size_t>(scan.nul() - in);
-  o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, key);
+  std::size_t rest_key = key;  // a copy: with its address taken, `key` lived in memory
+  o = DecodeRange<true>(in, i, m, carry, m >= 2 ? in[m - 2] : '\0', o, rest_key);
   keystream.Advance(static_cast<std::size_t>(o - out));
   return static_cast<std::size_t>(o - out);
 }
