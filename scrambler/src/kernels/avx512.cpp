@@ -678,9 +678,7 @@ VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry
 
 // What the characters before a block leave to it: their last 64 codes, of
 // which the last is an escape symbol's exactly where that escape symbol
-// still waits for its low symbol, the block's first character. A vector,
-// not a struct holding one: such a struct, even inlined away, made the
-// short calls' frames realign the stack.
+// still waits for its low symbol, the block's first character.
 using RunCarry = __m512i;
 
 // Lane k - 1 for lane k, and lane 63 of the first operand for lane 0.
@@ -1055,7 +1053,9 @@ template <bool kStopAtNul>
 template <bool kStopAtNul>
 VORNAK_INLINE std::size_t DecodeWith(const char* in, std::size_t m, unsigned char* out,
                                      Keystream& keystream) {
-  // A whole block leaves no lane for the stand-in (see DecodeTail).
+  // A whole block leaves no lane for the stand-in (see DecodeTail). An out
+  // of line call for it here, with `out` kept across it, gave short calls a
+  // frame aligned for vectors and took them 1.1 times as long.
   if (m >= kBlock) return DecodeLong<kStopAtNul>(in, m, out, keystream);
   std::size_t key = keystream.index();
   const char before_end = m >= 2 ? in[m - 2] : '\0';
