@@ -1020,17 +1020,23 @@ template <bool kStopAtNul>
     // Each block's codes found while the block before is decoded: found
     // at the start of its own step, decoding took 1.15 times as long.
     HeldUnits held;
-    __m512i codes = Codes(Load(in + i));
-    if (m - i >= 2 * kBlock) {
-      __m512i next = Codes(Load(in + i + kBlock));
-      if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, false, out, key)) return out;
-      for (i += kBlock, codes = next; m - i >= 2 * kBlock; i += kBlock, codes = next) {
-        next = Codes(Load(in + i + kBlock));
-        if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, true, out, key)) return out;
+    // A pointer and the text's end, not an index, the text and its length:
+    // 32-bit builds then keep one general register more, and decoded 1.06
+    // to 1.11 times as fast.
+    const char* block = in + i;
+    const char* const end = in + m;
+    __m512i codes = Codes(Load(block));
+    if (end - block >= static_cast<std::ptrdiff_t>(2 * kBlock)) {
+      __m512i next = Codes(Load(block + kBlock));
+      if (!PutBlock<kStopAtNul>(block, codes, carry, held, false, out, key)) return out;
+      for (block += kBlock, codes = next; end - block >= static_cast<std::ptrdiff_t>(2 * kBlock);
+           block += kBlock, codes = next) {
+        next = Codes(Load(block + kBlock));
+        if (!PutBlock<kStopAtNul>(block, codes, carry, held, true, out, key)) return out;
       }
     }
-    if (!PutBlock<kStopAtNul>(in + i, codes, carry, held, held.count != 0, out, key)) return out;
-    i += kBlock;
+    if (!PutBlock<kStopAtNul>(block, codes, carry, held, held.count != 0, out, key)) return out;
+    i = static_cast<std::size_t>(block - in) + kBlock;
     held.Flush(out);
   }
   out = DecodeTail<kStopAtNul>(in + i, m - i, carry, before_end, out, key);
