@@ -122,6 +122,17 @@ VORNAK_INLINE __m512i Load(const void* p) {
   return _mm512_loadu_si512(p);
 }
 
+// The top two bits of each byte: a byte's escape slot, and in a
+// character's code what makes it an escape symbol's (64 or more).
+VORNAK_INLINE __m512i SlotBits() {
+  return _mm512_set1_epi8(static_cast<char>(0xC0));
+}
+
+// The lanes of `v` with either of them set.
+VORNAK_INLINE __mmask64 SlotLanes(__m512i v) {
+  return _mm512_test_epi8_mask(v, SlotBits());
+}
+
 // Masked loads and stores of the first n bytes (at most 64) at `p`, each in
 // the narrowest vector that holds them: the lanes they leave out still
 // count. A load whose unused lanes overlap a store not yet in the cache waits
@@ -337,10 +348,8 @@ struct DrawLanes {
 // drops the other escapes waits about 9 cycles on its mask and 5 on its
 // data, and the mask by way of the escape mask took 3 steps more.
 VORNAK_INLINE __mmask64 KeptLanes(__m512i b, __m512i pair_indices) {
-  const __m512i top_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
-  const __m512i escape_lanes =
-      _mm512_mask_permutexvar_epi8(top_bits, ConstantMask(kEvenBits), pair_indices, b);
-  return _mm512_test_epi8_mask(escape_lanes, top_bits);
+  return SlotLanes(
+      _mm512_mask_permutexvar_epi8(SlotBits(), ConstantMask(kEvenBits), pair_indices, b));
 }
 
 // The units of 64 bytes: (escape, symbol) pairs of bytes 0..31 in pairs[0]
@@ -358,7 +367,7 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, __m512i keys, __m512i draws) {
   // The masks first, in the order of use: 32-bit builds then hold the
   // vectors that follow in their 8 registers without spilling one.
   EncodedBlock block;
-  const __mmask64 escaped = _mm512_test_epi8_mask(b, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 escaped = SlotLanes(b);
   MaskHalves(escaped, block.escaped);
   block.escaped_lanes = escaped;
   block.kept[0] = KeptLanes(b, Load(pair_order[0].data()));
@@ -696,11 +705,10 @@ VORNAK_INLINE __m512i CodesBefore(RunCarry carry, __m512i codes) {
 // Whether the first character of a block is a low symbol, as a bit (bit 0
 // of a mask in 32-bit builds).
 VORNAK_INLINE CarryBit BitOf(RunCarry carry) {
-  const __mmask64 escapes = _mm512_test_epi8_mask(carry, _mm512_set1_epi8(static_cast<char>(0xC0)));
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  return _kshiftri_mask64(escapes, 63);
+  return _kshiftri_mask64(SlotLanes(carry), 63);
 #else
-  return MaskBits(escapes) >> 63;
+  return MaskBits(SlotLanes(carry)) >> 63;
 #endif
 }
 
@@ -713,10 +721,9 @@ VORNAK_INLINE CarryBit BitOf(RunCarry carry) {
 // registers, and the values the next block's codes.
 VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t valid,
                                  __m512i& values) {
-  const __m512i escape_bits = _mm512_set1_epi8(static_cast<char>(0xC0));
-  values = _mm512_add_epi8(codes, _mm512_and_si512(before, escape_bits));
-  if (valid == kBlock) return _mm512_testn_epi8_mask(codes, escape_bits);
-  return _mm512_mask_testn_epi8_mask(LowLanes(valid), codes, escape_bits);
+  values = _mm512_add_epi8(codes, _mm512_and_si512(before, SlotBits()));
+  if (valid == kBlock) return _mm512_testn_epi8_mask(codes, SlotBits());
+  return _mm512_mask_testn_epi8_mask(LowLanes(valid), codes, SlotBits());
 }
 
 // The same in a block with a run of escape symbols: the runs pair up (see
@@ -728,15 +735,13 @@ VORNAK_INLINE __mmask64 RunEnds(__m512i codes, __m512i before, __mmask64 escape_
   CarryBit bit = BitOf(carry);
 #if UINTPTR_MAX == 0xFFFFFFFFu
   low = PairRuns(escape_lanes, bit);
-  const __mmask64 ends =
-      _kand_mask64(_kor_mask64(_knot_mask64(escape_lanes), low), LowLanes(valid));
 #else
   low = ToMask(PairRuns(MaskBits(escape_lanes), bit));
-  const __mmask64 ends = ToMask(~MaskBits(_kandn_mask64(low, escape_lanes)) & LowBits(valid));
 #endif
+  // Every lane of `valid` but the escape symbols that are no low symbols.
+  const __mmask64 ends = _kandn_mask64(_kandn_mask64(low, escape_lanes), LowLanes(valid));
   const __m512i low_bits = _mm512_and_si512(codes, _mm512_set1_epi8(63));
-  values = _mm512_mask_add_epi8(
-      low_bits, low, low_bits, _mm512_and_si512(before, _mm512_set1_epi8(static_cast<char>(0xC0))));
+  values = _mm512_mask_add_epi8(low_bits, low, low_bits, _mm512_and_si512(before, SlotBits()));
   carry = _mm512_maskz_mov_epi8(_knot_mask64(low), codes);
   return ends;
 }
@@ -746,16 +751,6 @@ VORNAK_INLINE __mmask64 RunEnds(__m512i codes, __m512i before, __mmask64 escape_
 VORNAK_INLINE __m512i PackUnits(__mmask64 ends, __m512i values, __m512i past, std::size_t key) {
   return _mm512_xor_si512(_mm512_mask_compress_epi8(past, ends, values),
                           Load(keystream_wide.data() + key));
-}
-
-VORNAK_INLINE unsigned CountLanes(__mmask64 lanes) {
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  std::uint32_t halves[2];
-  MaskHalves(lanes, halves);
-  return static_cast<unsigned>(__builtin_popcount(halves[0]) + __builtin_popcount(halves[1]));
-#else
-  return Count(_cvtmask64_u64(lanes));
-#endif
 }
 
 // The units of the first `valid` of 64 characters whose codes are `codes`,
@@ -769,10 +764,9 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
                                  unsigned& count, __m512i past = _mm512_setzero_si512(),
                                  int stand_in = -1) {
   const __m512i before = CodesBefore(carry, codes);
-  const __mmask64 escape_lanes =
-      _mm512_test_epi8_mask(codes, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  const __mmask64 escape_lanes = SlotLanes(codes);
   // The lanes that are low symbols, where no escape symbol follows another.
-  __mmask64 low = _mm512_test_epi8_mask(before, _mm512_set1_epi8(static_cast<char>(0xC0)));
+  __mmask64 low = SlotLanes(before);
   const __mmask64 last = ToMask(1ull << (valid - 1));
   const __m512i codes_in =
       stand_in < 0 ? codes : _mm512_mask_set1_epi8(codes, last, static_cast<char>(stand_in));
@@ -785,7 +779,7 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
     ends = RunEnds(codes_in, before, escape_lanes, valid, carry, values, low);
   }
   if (stand_in >= 0) ends = _kandn_mask64(_kandn_mask64(low, last), ends);
-  count = CountLanes(ends);
+  count = Count(MaskBits(ends));
   return PackUnits(ends, values, past, key);
 }
 
@@ -808,7 +802,7 @@ VORNAK_INLINE __m512i AloneUnits(__m512i codes, RunCarry carry, std::size_t key,
   count = static_cast<unsigned>(
       __builtin_popcount(LowMaskBits(ends)) +
       __builtin_popcount(_cvtmask32_u32(_mm256_testn_epi8_mask(
-          _mm512_extracti64x4_epi64(codes, 1), _mm256_set1_epi8(static_cast<char>(0xC0))))));
+          _mm512_extracti64x4_epi64(codes, 1), _mm512_castsi512_si256(SlotBits())))));
 #else
   count = Count(_cvtmask64_u64(ends));
 #endif
