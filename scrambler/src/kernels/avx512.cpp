@@ -690,16 +690,13 @@ VORNAK_INLINE std::uint64_t PairRuns(std::uint64_t escapes, std::uint64_t& carry
 // still waits for its low symbol, the block's first character.
 using RunCarry = __m512i;
 
-// Lane k - 1 for lane k, and lane 63 of the first operand for lane 0.
-alignas(64) constexpr std::array<std::uint8_t, 64> previous_lane = [] {
-  std::array<std::uint8_t, 64> lanes{};
-  for (int k = 0; k < 64; ++k) lanes[k] = static_cast<std::uint8_t>(k == 0 ? 63 : 63 + k);
-  return lanes;
-}();
-
-// The codes of the characters before each of `codes`.
+// The codes of the characters before each of `codes`: each dword's bytes
+// moved up one, the byte below coming from the dword before (the last of
+// `carry` for the first). A vpermi2b with a table of lanes held one vector
+// register more, of the 8 that 32-bit builds have: this way the i686 DLL
+// decoded 1.03 to 1.05 times as fast.
 VORNAK_INLINE __m512i CodesBefore(RunCarry carry, __m512i codes) {
-  return _mm512_permutex2var_epi8(carry, Load(previous_lane.data()), codes);
+  return _mm512_shldi_epi32(codes, _mm512_alignr_epi32(codes, carry, 15), 8);
 }
 
 // Whether the first character of a block is a low symbol, as a bit (bit 0
@@ -779,6 +776,9 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
     ends = RunEnds(codes_in, before, escape_lanes, valid, carry, values, low);
   }
   if (stand_in >= 0) ends = _kandn_mask64(_kandn_mask64(low, last), ends);
+  // In 32-bit builds the upper half takes a shift of the mask: a test of
+  // the codes' upper half of its own in its place (two vector steps) made
+  // the i686 DLL decode 0.97 to 0.98 times as fast.
   count = Count(MaskBits(ends));
   return PackUnits(ends, values, past, key);
 }
@@ -796,16 +796,10 @@ VORNAK_INLINE __m512i AloneUnits(__m512i codes, RunCarry carry, std::size_t key,
   suspect = _mm512_subs_epu8(_mm512_set1_epi8(64), _mm512_min_epu8(codes, before));
   __m512i values;
   const __mmask64 ends = LoneEnds(codes, before, kBlock, values);
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  // The upper half's count from a test of its own: a shift of the mask
-  // would take one of the mask registers' instructions, one a cycle.
-  count = static_cast<unsigned>(
-      __builtin_popcount(LowMaskBits(ends)) +
-      __builtin_popcount(_cvtmask32_u32(_mm256_testn_epi8_mask(
-          _mm512_extracti64x4_epi64(codes, 1), _mm512_castsi512_si256(SlotBits())))));
-#else
-  count = Count(_cvtmask64_u64(ends));
-#endif
+  // In 32-bit builds the upper half takes a shift of the mask: a test of
+  // the codes' upper half of its own in its place (two vector steps) made
+  // the i686 DLL decode 0.97 to 0.98 times as fast.
+  count = Count(MaskBits(ends));
   return PackUnits(ends, values, past, key);
 }
 
