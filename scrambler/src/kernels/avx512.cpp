@@ -895,12 +895,25 @@ VORNAK_DECODE_AGAIN __m512i BlockUnitsAgain(const char* chars, RunCarry& carry, 
   return units;
 }
 
+// For the blocks that a loop which holds its blocks (PutBlock) decodes
+// again: the carry into `block`, where the block before was decoded again
+// too or is the loop's first. Any other block's carry is the codes of the
+// block before, found again from the text: the held stores stay behind it
+// even where `out` is `in`. The loop's own carry then needs no place in
+// memory, where 32-bit builds stored it block after block: without that
+// store the i686 DLL decodes 1.01 to 1.05 times as fast.
+struct SlowCarry {
+  RunCarry carry;
+  const char* block;
+};
+
 // The units of the whole block at `chars`, the lanes past them deciphered
 // from the keystream's complement, so none is 0; `zeros` gets where the
 // units hold a byte 0 (if kStopAtNul).
 template <bool kStopAtNul>
 VORNAK_INLINE __m512i WholeBlockUnits(const char* chars, __m512i codes, RunCarry& carry,
-                                      std::size_t key, unsigned& count, ZeroLanes& zeros) {
+                                      SlowCarry* slow, std::size_t key, unsigned& count,
+                                      ZeroLanes& zeros) {
   __m512i suspect;
   const __m512i units =
       AloneUnits(codes, carry, key, count, Load(keystream_complement.data() + key), suspect);
@@ -909,7 +922,14 @@ VORNAK_INLINE __m512i WholeBlockUnits(const char* chars, __m512i codes, RunCarry
     // Through locals of its own, so that the loop's stay in registers.
     unsigned again_count;
     ZeroLanes again_zeros;
-    const __m512i again = BlockUnitsAgain<kStopAtNul>(chars, carry, key, again_count, again_zeros);
+    if (slow != nullptr && slow->block != chars) slow->carry = Codes(Load(chars - kBlock));
+    RunCarry& again_carry = slow != nullptr ? slow->carry : carry;
+    const __m512i again =
+        BlockUnitsAgain<kStopAtNul>(chars, again_carry, key, again_count, again_zeros);
+    if (slow != nullptr) {
+      slow->block = chars + kBlock;
+      carry = slow->carry;
+    }
     count = again_count;
     zeros = again_zeros;
     return again;
@@ -928,7 +948,8 @@ VORNAK_INLINE bool PutBlockNow(const char* chars, __m512i codes, RunCarry& carry
                                unsigned char*& out, std::size_t& key) {
   unsigned count;
   ZeroLanes zeros;
-  const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, key, count, zeros);
+  const __m512i units =
+      WholeBlockUnits<kStopAtNul>(chars, codes, carry, nullptr, key, count, zeros);
   if (kStopAtNul && AnyLane(zeros)) {
     const std::size_t length = FirstLane(zeros);
     StoreUpTo(out, units, length);
@@ -948,11 +969,11 @@ VORNAK_INLINE bool PutBlockNow(const char* chars, __m512i codes, RunCarry& carry
 // `out`; moves `out` and `key` on. With kStopAtNul, stops before the first
 // byte that comes out 0, storing exactly, and returns false.
 template <bool kStopAtNul>
-VORNAK_INLINE bool PutBlock(const char* chars, __m512i codes, RunCarry& carry, HeldUnits& held,
-                            bool holding, unsigned char*& out, std::size_t& key) {
+VORNAK_INLINE bool PutBlock(const char* chars, __m512i codes, RunCarry& carry, SlowCarry& slow,
+                            HeldUnits& held, bool holding, unsigned char*& out, std::size_t& key) {
   unsigned count;
   ZeroLanes zeros;
-  const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, key, count, zeros);
+  const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, &slow, key, count, zeros);
   if (kStopAtNul && AnyLane(zeros)) {
     held.Flush(out);
     const std::size_t length = FirstLane(zeros);
@@ -1014,16 +1035,18 @@ template <bool kStopAtNul>
     const char* block = in + i;
     const char* const end = in + m;
     __m512i codes = Codes(Load(block));
+    SlowCarry slow{carry, block};
     if (end - block >= static_cast<std::ptrdiff_t>(2 * kBlock)) {
       __m512i next = Codes(Load(block + kBlock));
-      if (!PutBlock<kStopAtNul>(block, codes, carry, held, false, out, key)) return out;
+      if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, false, out, key)) return out;
       for (block += kBlock, codes = next; end - block >= static_cast<std::ptrdiff_t>(2 * kBlock);
            block += kBlock, codes = next) {
         next = Codes(Load(block + kBlock));
-        if (!PutBlock<kStopAtNul>(block, codes, carry, held, true, out, key)) return out;
+        if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, true, out, key)) return out;
       }
     }
-    if (!PutBlock<kStopAtNul>(block, codes, carry, held, held.count != 0, out, key)) return out;
+    if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, held.count != 0, out, key))
+      return out;
     i = static_cast<std::size_t>(block - in) + kBlock;
     held.Flush(out);
   }
