@@ -86,6 +86,21 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
         DecodeScalar(scrambled.data(), scrambled.size(), expected.data(), keystream, low));
     ASSERT_EQ(DecodeWith(kernel(), scrambled), expected) << "length " << scrambled.size();
   }
+
+  // The same in place, by the form that finds the length as it goes, up to
+  // the first byte that comes out 0.
+  void ExpectSameDecodingInPlace(const std::string& scrambled) {
+    std::vector<unsigned char> expected(scrambled.size() + 1);
+    Keystream keystream;
+    expected.resize(
+        scalar_kernel.decode(scrambled.data(), scrambled.size(), expected.data(), keystream, true));
+    std::string in_place = scrambled;
+    Keystream same;
+    const std::size_t count = kernel().decode_terminated(
+        in_place.c_str(), reinterpret_cast<unsigned char*>(in_place.data()), same);
+    ASSERT_EQ(in_place.substr(0, count), std::string(expected.begin(), expected.end()))
+        << "length " << scrambled.size();
+  }
 };
 
 using test::RandomBytes;
@@ -151,13 +166,17 @@ TEST_P(Kernels, DecodeEveryCharacterAtEveryPosition) {
 
 TEST_P(Kernels, DecodeEscapeRunsAndFinalEscapes) {
   // Runs of every length around the block edges, odd and even, each ending
-  // the text or followed by a symbol.
+  // the text or followed by a symbol; also in place, where a block decoded
+  // again for its runs finds what the block before leaves it in the text.
   for (std::size_t before = 0; before < 140; before += 7) {
     for (std::size_t run = 1; run < 140; ++run) {
       const std::string prefix(before, 'Q');
       const std::string escapes(run, '#');
-      ExpectSameDecoding(prefix + escapes);
-      ExpectSameDecoding(prefix + escapes + "A" + std::string(100, 'z'));
+      for (const std::string& text :
+           {prefix + escapes, prefix + escapes + "A" + std::string(100, 'z')}) {
+        ExpectSameDecoding(text);
+        ExpectSameDecodingInPlace(text);
+      }
     }
   }
 }
