@@ -776,9 +776,6 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
     ends = RunEnds(codes_in, before, escape_lanes, valid, carry, values, low);
   }
   if (stand_in >= 0) ends = _kandn_mask64(_kandn_mask64(low, last), ends);
-  // In 32-bit builds the upper half takes a shift of the mask: a test of
-  // the codes' upper half of its own in its place (two vector steps) made
-  // the i686 DLL decode 0.97 to 0.98 times as fast.
   count = Count(MaskBits(ends));
   return PackUnits(ends, values, past, key);
 }
@@ -909,7 +906,9 @@ struct SlowCarry {
 
 // The units of the whole block at `chars`, the lanes past them deciphered
 // from the keystream's complement, so none is 0; `zeros` gets where the
-// units hold a byte 0 (if kStopAtNul).
+// units hold a byte 0 (if kStopAtNul). A block decoded again takes its
+// carry from `slow` where that is not null (see SlowCarry), from `carry`
+// otherwise.
 template <bool kStopAtNul>
 VORNAK_INLINE __m512i WholeBlockUnits(const char* chars, __m512i codes, RunCarry& carry,
                                       SlowCarry* slow, std::size_t key, unsigned& count,
