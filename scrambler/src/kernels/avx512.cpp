@@ -277,7 +277,7 @@ alignas(64) constexpr std::array<char, 64> escape_table = [] {
 
 // The code of each ASCII character (see classification): a symbol's value,
 // 64 * slot for an escape symbol, 0 for any other. Characters above 0x7F are
-// of neither table and are masked to 0.
+// of neither table and have 0 too, as 0x7F has (see Codes).
 alignas(64) constexpr std::array<std::uint8_t, 128> code_table = [] {
   std::array<std::uint8_t, 128> table{};
   for (unsigned c = 0; c < 128; ++c) table[c] = CharacterCode(c);
@@ -630,11 +630,15 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
 
 // --- Decoding -------------------------------------------------------------
 
-// The code of each of 64 characters.
+// The code of each of 64 characters, those above 0x7F looked up as 0x7F.
+// Masked to 0 by a test of the characters instead, the codes waited for the
+// test, and decoding took 1.10 to 1.14 times as long (under Wine the DLLs,
+// 1.02 to 1.07).
 VORNAK_INLINE __m512i Codes(__m512i chars) {
-  const __mmask64 ascii = _mm512_testn_epi8_mask(chars, _mm512_set1_epi8(static_cast<char>(0x80)));
-  return _mm512_maskz_permutex2var_epi8(ascii, Load(code_table.data()), chars,
-                                        Load(code_table.data() + 64));
+  static_assert(code_table[0x7F] == 0 && CharacterCode(0x80) == 0 && CharacterCode(0xFF) == 0,
+                "characters above 0x7F have the code of 0x7F");
+  const __m512i ascii = _mm512_min_epu8(chars, _mm512_set1_epi8(0x7F));
+  return _mm512_permutex2var_epi8(Load(code_table.data()), ascii, Load(code_table.data() + 64));
 }
 
 // The pairing of runs of escape symbols (LowSymbolsOf in simd_tables.hpp),
