@@ -133,6 +133,22 @@ VORNAK_INLINE __mmask64 SlotLanes(__m512i v) {
   return _mm512_test_epi8_mask(v, SlotBits());
 }
 
+// Those bits of each byte of `v`. 32-bit builds take the constant from
+// memory, broadcast by the and itself: short of vector registers, the
+// compiler built it again from a general register every block, beside the
+// one it builds for the test of the same bits (the i686 DLL decoded 1.015
+// to 1.035 times as fast this way).
+VORNAK_INLINE __m512i Slots(__m512i v) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  static constexpr std::uint32_t kSlotBytes = 0xC0C0C0C0u;
+  __m512i slots;
+  asm("vpandd %1%{1to16%}, %2, %0" : "=v"(slots) : "m"(kSlotBytes), "v"(v));
+  return slots;
+#else
+  return _mm512_and_si512(v, SlotBits());
+#endif
+}
+
 // Masked loads and stores of the first n bytes (at most 64) at `p`, each in
 // the narrowest vector that holds them: the lanes they leave out still
 // count. A load whose unused lanes overlap a store not yet in the cache waits
@@ -722,7 +738,7 @@ VORNAK_INLINE CarryBit BitOf(RunCarry carry) {
 // registers, and the values the next block's codes.
 VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t valid,
                                  __m512i& values) {
-  values = _mm512_add_epi8(codes, _mm512_and_si512(before, SlotBits()));
+  values = _mm512_add_epi8(codes, Slots(before));
   if (valid == kBlock) return _mm512_testn_epi8_mask(codes, SlotBits());
   return _mm512_mask_testn_epi8_mask(LowLanes(valid), codes, SlotBits());
 }
@@ -742,7 +758,7 @@ VORNAK_INLINE __mmask64 RunEnds(__m512i codes, __m512i before, __mmask64 escape_
   // Every lane of `valid` but the escape symbols that are no low symbols.
   const __mmask64 ends = _kandn_mask64(_kandn_mask64(low, escape_lanes), LowLanes(valid));
   const __m512i low_bits = _mm512_and_si512(codes, _mm512_set1_epi8(63));
-  values = _mm512_mask_add_epi8(low_bits, low, low_bits, _mm512_and_si512(before, SlotBits()));
+  values = _mm512_mask_add_epi8(low_bits, low, low_bits, Slots(before));
   carry = _mm512_maskz_mov_epi8(_knot_mask64(low), codes);
   return ends;
 }
