@@ -388,7 +388,9 @@ TEST_P(Kernels, CleanPrefixStopsBeforeTheFirstFault) {
     std::string clean;
     while (clean.size() < length) clean += unit();
     for (std::size_t fault = 0; fault <= clean.size(); ++fault) {
-      for (const char bad : {'~', '\x80', '#'}) {
+      // A byte above 0x7F whose low 7 bits are a symbol's is foreign too.
+      const char high_symbol = static_cast<char>(symbol_alphabet[5] | 0x80);
+      for (const char bad : {'~', '\x80', high_symbol, '#'}) {
         std::string text = clean;
         std::size_t first_fault = text.size();  // none
         if (fault < text.size()) {

@@ -1147,14 +1147,17 @@ std::size_t Length(const char* text) {
 // --- The fault scan -------------------------------------------------------
 
 std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count) {
+  // Characters above 0x7F looked up as 0x7F, of neither kind (see Codes):
+  // masked by a test instead, the scan took 1.2 times as long.
+  static_assert(kind_table[0x7F] == 0, "characters above 0x7F have the kind of 0x7F");
   const __m512i kinds_low = Load(kind_table.data());
   const __m512i kinds_high = Load(kind_table.data() + 64);
   std::uint64_t escape_before = 0;  // whether the character before the step is one
   std::size_t i = 0;
   for (; m - i >= kBlock; i += kBlock) {
     const __m512i c = Load(in + i);
-    const __m512i kinds = _mm512_maskz_permutex2var_epi8(_knot_mask64(_mm512_movepi8_mask(c)),
-                                                         kinds_low, c, kinds_high);
+    const __m512i kinds =
+        _mm512_permutex2var_epi8(kinds_low, _mm512_min_epu8(c, _mm512_set1_epi8(0x7F)), kinds_high);
     const std::uint64_t escape = TestBits(kinds, _mm512_set1_epi8(2));
     const std::uint64_t foreign = ZeroBits(kinds);
     if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
