@@ -292,8 +292,7 @@ alignas(64) constexpr std::array<char, 64> escape_table = [] {
 }();
 
 // The code of each ASCII character (see classification): a symbol's value,
-// 64 * slot for an escape symbol, 0 for any other. Characters above 0x7F are
-// of neither table and have 0 too, as 0x7F has (see Codes).
+// 64 * slot for an escape symbol, 0 for any other.
 alignas(64) constexpr std::array<std::uint8_t, 128> code_table = [] {
   std::array<std::uint8_t, 128> table{};
   for (unsigned c = 0; c < 128; ++c) table[c] = CharacterCode(c);
@@ -309,6 +308,22 @@ alignas(64) constexpr std::array<std::uint8_t, 128> kind_table = [] {
   }
   return table;
 }();
+
+// The entries of 64 characters in one of these tables, those above 0x7F
+// taking 0x7F's: such characters are of neither kind, like 0x7F, and both
+// tables hold 0 for them. Masked to 0 by a test of the characters instead,
+// the lookup waited for the test: decoding took 1.10 to 1.14 times as long
+// (under Wine the DLLs, 1.02 to 1.07), the fault scan 1.2 times. The
+// table is a template argument: taken by reference, it left the i686 DLL's
+// decode loop compiled otherwise, 0.95 to 0.97 times as fast.
+static_assert(code_table[0x7F] == 0 && kind_table[0x7F] == 0 && CharacterCode(0x80) == 0 &&
+                  CharacterCode(0xFF) == 0,
+              "characters above 0x7F have the entries of 0x7F");
+template <const std::array<std::uint8_t, 128>& kTable>
+VORNAK_INLINE __m512i LookUp(__m512i chars) {
+  const __m512i ascii = _mm512_min_epu8(chars, _mm512_set1_epi8(0x7F));
+  return _mm512_permutex2var_epi8(Load(kTable.data()), ascii, Load(kTable.data() + 64));
+}
 
 // Escape k and symbol k side by side, for bytes 0..31 (first row) and 32..63
 // (second): index k of the first operand of vpermt2b, 64 + k of the second.
@@ -646,15 +661,9 @@ std::size_t EncodePrefix(const unsigned char* in, std::size_t most, char* out,
 
 // --- Decoding -------------------------------------------------------------
 
-// The code of each of 64 characters, those above 0x7F looked up as 0x7F.
-// Masked to 0 by a test of the characters instead, the codes waited for the
-// test, and decoding took 1.10 to 1.14 times as long (under Wine the DLLs,
-// 1.02 to 1.07).
+// The code of each of 64 characters.
 VORNAK_INLINE __m512i Codes(__m512i chars) {
-  static_assert(code_table[0x7F] == 0 && CharacterCode(0x80) == 0 && CharacterCode(0xFF) == 0,
-                "characters above 0x7F have the code of 0x7F");
-  const __m512i ascii = _mm512_min_epu8(chars, _mm512_set1_epi8(0x7F));
-  return _mm512_permutex2var_epi8(Load(code_table.data()), ascii, Load(code_table.data() + 64));
+  return LookUp<code_table>(chars);
 }
 
 // The pairing of runs of escape symbols (LowSymbolsOf in simd_tables.hpp),
@@ -1147,17 +1156,10 @@ std::size_t Length(const char* text) {
 // --- The fault scan -------------------------------------------------------
 
 std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count) {
-  // Characters above 0x7F looked up as 0x7F, of neither kind (see Codes):
-  // masked by a test instead, the scan took 1.2 times as long.
-  static_assert(kind_table[0x7F] == 0, "characters above 0x7F have the kind of 0x7F");
-  const __m512i kinds_low = Load(kind_table.data());
-  const __m512i kinds_high = Load(kind_table.data() + 64);
   std::uint64_t escape_before = 0;  // whether the character before the step is one
   std::size_t i = 0;
   for (; m - i >= kBlock; i += kBlock) {
-    const __m512i c = Load(in + i);
-    const __m512i kinds =
-        _mm512_permutex2var_epi8(kinds_low, _mm512_min_epu8(c, _mm512_set1_epi8(0x7F)), kinds_high);
+    const __m512i kinds = LookUp<kind_table>(Load(in + i));
     const std::uint64_t escape = TestBits(kinds, _mm512_set1_epi8(2));
     const std::uint64_t foreign = ZeroBits(kinds);
     if ((foreign | (escape & (escape << 1 | escape_before))) != 0) break;
