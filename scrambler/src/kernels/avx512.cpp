@@ -748,8 +748,13 @@ VORNAK_INLINE CarryBit BitOf(RunCarry carry) {
 VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t valid,
                                  __m512i& values) {
   values = _mm512_add_epi8(codes, Slots(before));
-  if (valid == kBlock) return _mm512_testn_epi8_mask(codes, SlotBits());
-  return _mm512_mask_testn_epi8_mask(LowLanes(valid), codes, SlotBits());
+  // Codes below the lowest escape symbol's, rather than a test of the slot
+  // bits: AloneUnits compares with the same constant, and 32-bit builds no
+  // longer build a second one each block (the i686 DLL decoded 1.04 to 1.09
+  // times as fast).
+  const __m512i escape_code = _mm512_set1_epi8(64);
+  if (valid == kBlock) return _mm512_cmplt_epu8_mask(codes, escape_code);
+  return _mm512_mask_cmplt_epu8_mask(LowLanes(valid), codes, escape_code);
 }
 
 // The same in a block with a run of escape symbols: the runs pair up (see
