@@ -1072,10 +1072,21 @@ template <bool kStopAtNul>
     if (end - block >= static_cast<std::ptrdiff_t>(2 * kBlock)) {
       __m512i next = Codes(Load(block + kBlock));
       if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, false, out, key)) return out;
-      for (block += kBlock, codes = next; end - block >= static_cast<std::ptrdiff_t>(2 * kBlock);
-           block += kBlock, codes = next) {
+      block += kBlock;
+      codes = next;
+      // Two blocks a step, so that `codes` and `next` trade places without moves.
+      for (; end - block >= static_cast<std::ptrdiff_t>(3 * kBlock); block += 2 * kBlock) {
         next = Codes(Load(block + kBlock));
         if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, true, out, key)) return out;
+        codes = Codes(Load(block + 2 * kBlock));
+        if (!PutBlock<kStopAtNul>(block + kBlock, next, carry, slow, held, true, out, key))
+          return out;
+      }
+      if (end - block >= static_cast<std::ptrdiff_t>(2 * kBlock)) {
+        next = Codes(Load(block + kBlock));
+        if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, true, out, key)) return out;
+        block += kBlock;
+        codes = next;
       }
     }
     if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, held.count != 0, out, key))
