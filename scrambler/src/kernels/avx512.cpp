@@ -999,11 +999,13 @@ VORNAK_INLINE bool PutBlockNow(const char* chars, __m512i codes, RunCarry& carry
 
 // Decodes the whole block at `chars` and holds its units, storing those
 // held before (if `holding`: the loops know, and test nothing a block) at
-// `out`; moves `out` and `key` on. With kStopAtNul, stops before the first
-// byte that comes out 0, storing exactly, and returns false.
+// `out`; moves `out` and `key` on, `key` into the table's period unless
+// `wrap_key` is false. With kStopAtNul, stops before the first byte that
+// comes out 0, storing exactly, and returns false.
 template <bool kStopAtNul>
 VORNAK_INLINE bool PutBlock(const char* chars, __m512i codes, RunCarry& carry, SlowCarry& slow,
-                            HeldUnits& held, bool holding, unsigned char*& out, std::size_t& key) {
+                            HeldUnits& held, bool holding, unsigned char*& out, std::size_t& key,
+                            bool wrap_key = true) {
   unsigned count;
   ZeroLanes zeros;
   const __m512i units = WholeBlockUnits<kStopAtNul>(chars, codes, carry, &slow, key, count, zeros);
@@ -1020,7 +1022,11 @@ VORNAK_INLINE bool PutBlock(const char* chars, __m512i codes, RunCarry& carry, S
   }
   held.units = units;
   held.count = count;
-  NextKey(key, count);
+  if (wrap_key) {
+    NextKey(key, count);
+  } else {
+    key += count;
+  }
   return true;
 }
 
@@ -1074,10 +1080,16 @@ template <bool kStopAtNul>
       if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, false, out, key)) return out;
       block += kBlock;
       codes = next;
-      // Two blocks a step, so that `codes` and `next` trade places without moves.
+      // Two blocks a step, so that `codes` and `next` trade places without
+      // moves (the i686 DLL and the Linux library decoded 1.05 to 1.08
+      // times as fast), and `key` goes back into the period once a step:
+      // the keystream's spill holds the loads of a block past the table and
+      // of the block after it (1.02 to 1.05 times as fast in the i686 DLL).
+      static_assert(kKeystreamSpill >= 2 * kBlock, "a block's keystream past the table");
       for (; end - block >= static_cast<std::ptrdiff_t>(3 * kBlock); block += 2 * kBlock) {
         next = Codes(Load(block + kBlock));
-        if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, true, out, key)) return out;
+        if (!PutBlock<kStopAtNul>(block, codes, carry, slow, held, true, out, key, false))
+          return out;
         codes = Codes(Load(block + 2 * kBlock));
         if (!PutBlock<kStopAtNul>(block + kBlock, next, carry, slow, held, true, out, key))
           return out;
