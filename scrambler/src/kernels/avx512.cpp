@@ -814,6 +814,25 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
   return PackUnits(ends, values, past, key);
 }
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
+alignas(64) constexpr std::array<std::uint8_t, 64> slot_bytes = [] {
+  std::array<std::uint8_t, 64> bytes{};
+  for (auto& byte : bytes) byte = 0xC0;
+  return bytes;
+}();
+
+// How many of the 32 byte pairs of `codes` hold an escape symbol: where no
+// escape symbol follows another, the block's escape symbols, whose
+// complement to 64 is the count of its units. One mask of 32 bits for 32-bit
+// builds to count: the popcounts of the two halves of the units' mask and
+// their sum made the i686 DLL decode 0.96 to 0.99 times as fast.
+VORNAK_INLINE unsigned EscapeWords(__m512i codes) {
+  __mmask32 words;
+  asm("vptestmw %2, %1, %0" : "=k"(words) : "v"(codes), "m"(slot_bytes));
+  return static_cast<unsigned>(__builtin_popcount(_cvtmask32_u32(words)));
+}
+#endif
+
 // The units of a whole block as BlockUnits finds them where no escape
 // symbol follows another, and `suspect`, which has a 0 where one does. The
 // loops test it with their test for a 0 in the units, and decode a block
@@ -827,10 +846,11 @@ VORNAK_INLINE __m512i AloneUnits(__m512i codes, RunCarry carry, std::size_t key,
   suspect = _mm512_subs_epu8(_mm512_set1_epi8(64), _mm512_min_epu8(codes, before));
   __m512i values;
   const __mmask64 ends = LoneEnds(codes, before, kBlock, values);
-  // In 32-bit builds the upper half takes a shift of the mask: a test of
-  // the codes' upper half of its own in its place (two vector steps) made
-  // the i686 DLL decode 0.97 to 0.98 times as fast.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+  count = 64 - EscapeWords(codes);
+#else
   count = Count(MaskBits(ends));
+#endif
   return PackUnits(ends, values, past, key);
 }
 
