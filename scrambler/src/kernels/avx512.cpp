@@ -750,7 +750,7 @@ VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t vali
   values = _mm512_add_epi8(codes, Slots(before));
   // Codes below the lowest escape symbol's, rather than a test of the slot
   // bits: AloneUnits compares with the same constant, and 32-bit builds no
-  // longer build a second one each block (the i686 DLL decoded 1.04 to 1.09
+  // longer build a second one each block (the i686 DLL decoded 1.02 to 1.07
   // times as fast).
   const __m512i escape_code = _mm512_set1_epi8(64);
   if (valid == kBlock) return _mm512_cmplt_epu8_mask(codes, escape_code);
