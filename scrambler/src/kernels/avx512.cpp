@@ -128,6 +128,22 @@ VORNAK_INLINE __m512i SlotBits() {
   return _mm512_set1_epi8(static_cast<char>(0xC0));
 }
 
+// The lowest code of an escape symbol: the codes of all other characters
+// are below it.
+VORNAK_INLINE __m512i EscapeCode() {
+  return _mm512_set1_epi8(64);
+}
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// SlotBits() in memory, for 32-bit builds' instructions that take it from
+// there rather than from one of their 8 vector registers.
+alignas(64) constexpr std::array<std::uint8_t, 64> slot_bytes = [] {
+  std::array<std::uint8_t, 64> bytes{};
+  for (auto& byte : bytes) byte = 0xC0;
+  return bytes;
+}();
+#endif
+
 // The lanes of `v` with either of them set.
 VORNAK_INLINE __mmask64 SlotLanes(__m512i v) {
   return _mm512_test_epi8_mask(v, SlotBits());
@@ -140,9 +156,8 @@ VORNAK_INLINE __mmask64 SlotLanes(__m512i v) {
 // to 1.035 times as fast this way).
 VORNAK_INLINE __m512i Slots(__m512i v) {
 #if UINTPTR_MAX == 0xFFFFFFFFu
-  static constexpr std::uint32_t kSlotBytes = 0xC0C0C0C0u;
   __m512i slots;
-  asm("vpandd %1%{1to16%}, %2, %0" : "=v"(slots) : "m"(kSlotBytes), "v"(v));
+  asm("vpandd %1%{1to16%}, %2, %0" : "=v"(slots) : "m"(slot_bytes), "v"(v));
   return slots;
 #else
   return _mm512_and_si512(v, SlotBits());
@@ -749,12 +764,11 @@ VORNAK_INLINE __mmask64 LoneEnds(__m512i codes, __m512i before, std::size_t vali
                                  __m512i& values) {
   values = _mm512_add_epi8(codes, Slots(before));
   // Codes below the lowest escape symbol's, rather than a test of the slot
-  // bits: AloneUnits compares with the same constant, and 32-bit builds no
-  // longer build a second one each block (the i686 DLL decoded 1.02 to 1.07
-  // times as fast).
-  const __m512i escape_code = _mm512_set1_epi8(64);
-  if (valid == kBlock) return _mm512_cmplt_epu8_mask(codes, escape_code);
-  return _mm512_mask_cmplt_epu8_mask(LowLanes(valid), codes, escape_code);
+  // bits: AloneUnits' check for runs takes the same constant, and 32-bit
+  // builds no longer build a second one each block (the i686 DLL decoded
+  // 1.02 to 1.07 times as fast).
+  if (valid == kBlock) return _mm512_cmplt_epu8_mask(codes, EscapeCode());
+  return _mm512_mask_cmplt_epu8_mask(LowLanes(valid), codes, EscapeCode());
 }
 
 // The same in a block with a run of escape symbols: the runs pair up (see
@@ -815,12 +829,6 @@ VORNAK_INLINE __m512i BlockUnits(__m512i codes, std::size_t valid, RunCarry& car
 }
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-alignas(64) constexpr std::array<std::uint8_t, 64> slot_bytes = [] {
-  std::array<std::uint8_t, 64> bytes{};
-  for (auto& byte : bytes) byte = 0xC0;
-  return bytes;
-}();
-
 // How many of the 32 byte pairs of `codes` hold an escape symbol: where no
 // escape symbol follows another, the block's escape symbols, whose
 // complement to 64 is the count of its units. One mask of 32 bits for 32-bit
@@ -842,8 +850,8 @@ VORNAK_INLINE unsigned EscapeWords(__m512i codes) {
 VORNAK_INLINE __m512i AloneUnits(__m512i codes, RunCarry carry, std::size_t key, unsigned& count,
                                  __m512i past, __m512i& suspect) {
   const __m512i before = CodesBefore(carry, codes);
-  // Escape symbols' codes are 64 or more, the others' less.
-  suspect = _mm512_subs_epu8(_mm512_set1_epi8(64), _mm512_min_epu8(codes, before));
+  // 0 where both codes are an escape symbol's.
+  suspect = _mm512_subs_epu8(EscapeCode(), _mm512_min_epu8(codes, before));
   __m512i values;
   const __mmask64 ends = LoneEnds(codes, before, kBlock, values);
 #if UINTPTR_MAX == 0xFFFFFFFFu
