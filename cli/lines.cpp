@@ -44,8 +44,10 @@ class Lines {
     std::string line;
     std::size_t number = 0;
     std::vector<char> chunk(1 << 16);
-    const auto finish_line = [&] {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line ends with LF or CR LF. A CR that no LF follows, at the end of
+    // the input, is the text's own last byte.
+    const auto finish_line = [&](bool ended_by_lf) {
+      if (ended_by_lf && !line.empty() && line.back() == '\r') line.pop_back();
       ++number;
       Process(line, (name.empty() ? "" : name + ": ") + "line " + std::to_string(number));
       line.clear();
@@ -55,7 +57,7 @@ class Lines {
       std::string_view rest(chunk.data(), got);
       for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
         line.append(rest.substr(0, end));
-        finish_line();
+        finish_line(true);
         rest.remove_prefix(end + 1);
       }
       line.append(rest);
@@ -67,7 +69,7 @@ class Lines {
       status_ = kBadData;
       return;
     }
-    if (!line.empty()) finish_line();  // a last line without a line end
+    if (!line.empty()) finish_line(false);  // a last line without a line end
   }
 
   int Run() {

@@ -53,17 +53,36 @@ class StandardInputLines(unittest.TestCase):
         self.assertEqual(decoded.returncode, 0, decoded.stderr)
         return encoded.stdout, decoded.stdout
 
+    # A line ends with LF or CR LF; any other CR, a final one included, is
+    # part of the text.
+    LINE_ENDS = [
+        (b"", b""),
+        (b"one\n", b"one\n"),
+        (b"a\r\nb\nlast without line end", b"a\nb\nlast without line end\n"),
+        (b"\n\n", b"\n\n"),  # empty texts stay empty lines
+        (b"carriage\rinside\n", b"carriage\rinside\n"),
+        (b"abc\r", b"abc\r\n"),
+        (b"abc\r\n", b"abc\n"),
+        (b"abc\r\r\n", b"abc\r\n"),
+        (b"\r", b"\r\n"),
+    ]
+
     def test_line_ends_are_not_part_of_the_text(self):
-        cases = [
-            (b"", b""),
-            (b"one\n", b"one\n"),
-            (b"a\r\nb\nlast without line end", b"a\nb\nlast without line end\n"),
-            (b"\n\n", b"\n\n"),  # empty texts stay empty lines
-            (b"carriage\rinside\n", b"carriage\rinside\n"),
-        ]
-        for data, expected in cases:
+        for data, expected in self.LINE_ENDS:
             with self.subTest(data=data):
                 self.assertEqual(self.round_trip(data)[1], expected)
+                with tempfile.NamedTemporaryFile() as file:
+                    file.write(data)
+                    file.flush()
+                    encoded = run("encode", "--input", file.name)
+                    self.assertEqual(run("decode", stdin=encoded.stdout).stdout, expected)
+
+    def test_a_final_cr_of_scrambled_input_is_data(self):
+        encoded = run("encode", "abc").stdout.rstrip(b"\n")
+        self.assertEqual(run("decode", stdin=encoded + b"\r\n").stdout, b"abc\n")
+        strict = run("decode", stdin=encoded + b"\r")
+        self.assertEqual(strict.returncode, 1)
+        self.assertIn(b"line 1, column %d:" % (len(encoded) + 1), strict.stderr)
 
     def test_binary_and_very_long_lines(self):
         binary = ALL_BYTES.replace(b"\n", b"")
