@@ -283,6 +283,11 @@ std::size_t EncodedLength(const unsigned char* in, std::size_t n, std::uint64_t 
 // memory of the last result. Update needs room for two characters a byte,
 // so the room left takes ever smaller pieces, and the last few bytes go
 // through a small buffer.
+//
+// The lock is released while the bytes are counted and encoded, and a
+// bytes-like input may change meanwhile: nothing here trusts the count
+// beyond the room it gives. What is left after the pieces goes through the
+// small buffer a piece at a time, and only what fits the result is kept.
 PyObject* EncodeToStr(Vornak::Encoder& encoder, const char* data, Py_ssize_t n) {
   if (n == 0) return PyUnicode_New(0, 127);
   if (n > PY_SSIZE_T_MAX / 2) return PyErr_NoMemory();
@@ -316,11 +321,15 @@ PyObject* EncodeToStr(Vornak::Encoder& encoder, const char* data, Py_ssize_t n) 
     written += encoder.Update(data + done, piece, chars + written);
     done += piece;
   }
-  if (done < size) {
-    char tail[2 * 2 * kTail];  // at most 2 * kTail bytes are left here
-    const std::size_t last = encoder.Update(data + done, size - done, tail);
-    if (last <= length - written) std::memcpy(chars + written, tail, last);
+  // Unless the input changed, fewer than 2 * kTail bytes are left here, and
+  // this takes one step.
+  char tail[2 * 2 * kTail];
+  while (done < size) {
+    const std::size_t piece = std::min(size - done, sizeof(tail) / 2);
+    const std::size_t last = encoder.Update(data + done, piece, tail);
+    if (written <= length && last <= length - written) std::memcpy(chars + written, tail, last);
     written += last;
+    done += piece;
   }
   PyEval_RestoreThread(state);
   if (written != length) {

@@ -291,6 +291,68 @@ def test_threads_give_what_one_thread_gives():
         assert results[n] == (alone[n], data[n])
 
 
+def rewritten_while_used(buffer, contents, call, seconds):
+    """call(buffer) over and over while another thread keeps swapping the
+    buffer's contents between `contents`; gives each call's result, or the
+    RuntimeError it raised."""
+    stop = threading.Event()
+
+    def rewrite():
+        while not stop.is_set():
+            for content in contents:
+                buffer[:] = content
+
+    writer = threading.Thread(target=rewrite)
+    writer.start()
+    outcomes = []
+    try:
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                outcomes.append(call(buffer))
+            except RuntimeError as error:
+                assert "changed" in str(error)
+                outcomes.append(error)
+    finally:
+        stop.set()
+        writer.join()
+    return outcomes
+
+
+# The interpreter lock is released while large inputs are worked on, and a
+# bytearray may change meanwhile. Its contents swap here between bytes that
+# encode to one character each and bytes that take two, so that a result
+# counted for one may be written for the other.
+RACE_SECONDS = float(os.environ.get("VORNAK_RACE_SECONDS", "1"))
+
+
+@pytest.mark.parametrize("encode", [vornak.encode, lambda b: vornak.Encoder().update(b)],
+                         ids=["encode", "Encoder.update"])
+def test_encoding_an_input_that_changes_meanwhile(encode):
+    size = 4 * LARGE
+    short = vornak.decode("A" * size)  # each byte the keystream's: one symbol
+    long = bytes(b ^ 0x80 for b in short)  # each an escape and a symbol
+    for outcome in rewritten_while_used(bytearray(short), (short, long), encode, RACE_SECONDS):
+        if isinstance(outcome, RuntimeError):
+            continue
+        # Each byte as it was at some moment.
+        decoded = vornak.decode(outcome)
+        assert len(decoded) == size
+        assert all(d in (s, l) for d, s, l in zip(decoded, short, long))
+
+
+@pytest.mark.parametrize("decode", [vornak.decode, lambda t: vornak.Decoder().update(t),
+                                    lambda t: vornak.decode(t, strict=True)],
+                         ids=["decode", "Decoder.update", "strict"])
+def test_decoding_a_text_that_changes_meanwhile(decode):
+    size = 4 * LARGE
+    symbols = b"A" * size
+    escaped = b"!A" * (size // 2)  # half as many units
+    for outcome in rewritten_while_used(bytearray(symbols), (symbols, escaped), decode,
+                                        RACE_SECONDS):
+        assert isinstance(outcome, bytes) and size // 2 <= len(outcome) <= size
+
+
 BAD_CALLS = [
     (lambda: vornak.encode(5), TypeError, "not 'int'"),
     (lambda: vornak.encode(None), TypeError, "not 'NoneType'"),
