@@ -3,64 +3,149 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_channel.hpp"
 #include "tool.hpp"
-#include "vornak/crypto.hpp"
+#include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"
 
 namespace vornak_cli {
 namespace {
 
+// One line of the input, worked on piecewise as it is read, so that memory
+// stays bounded whatever the length of the line. One Encoder or Decoder a
+// line: a line scrambles as the same argument would.
+class Line {
+ public:
+  Line(const Options& options, Output& output)
+      : options_(options),
+        output_(output),
+        decoder_(options.lenient ? Vornak::Validation::kLenient : Vornak::Validation::kStrict) {}
+
+  // The next bytes of the line, none of them its line end. A CR is held back
+  // until what follows shows whether it begins a CR LF.
+  void Feed(std::string_view piece) {
+    if (piece.empty()) return;
+    started_ = true;
+    if (pending_cr_) {
+      pending_cr_ = false;
+      Put("\r");
+    }
+    if (piece.back() == '\r') {
+      pending_cr_ = true;
+      piece.remove_suffix(1);
+    }
+    Put(piece);
+  }
+
+  bool started() const { return started_; }
+
+  // Ends the line, by an LF or by the end of the input. Returns false if it
+  // held a fault, which has been reported, naming the line by `where`.
+  bool End(bool by_lf, const std::string& where) {
+    if (pending_cr_ && !by_lf) Put("\r");  // a final CR that no LF follows is data
+    if (options_.command == Command::kDecode && !faulty_) {
+      char last;
+      const std::size_t n = decoder_.Finish(&last);
+      Keep(std::string_view(&last, n));
+      faulty_ = decoder_.fault().has_value();
+    }
+    if (faulty_) {
+      const Vornak::TextFault& fault = *decoder_.fault();
+      std::fprintf(stderr, "%s: %s, column %llu: %s\n", kProgram, where.c_str(),
+                   static_cast<unsigned long long>(fault.offset + 1),
+                   Describe(fault.kind, fault.character).c_str());
+      // What a long line had decoded before its fault is already out; its
+      // line end keeps the next line apart from it.
+      if (streaming_) output_.Write("\n");
+      return false;
+    }
+    output_.Write(held_);
+    output_.Write("\n");
+    return true;
+  }
+
+ private:
+  // Decoded bytes of a line are held up to this many, so that a short line
+  // with a fault writes nothing; a longer line's go out as they come.
+  static constexpr std::size_t kHeld = 1 << 20;
+
+  void Put(std::string_view piece) {
+    if (faulty_ || piece.empty()) return;
+    if (options_.command == Command::kEncode) {
+      scratch_.resize(2 * piece.size());
+      output_.Write(std::string_view(
+          scratch_.data(), encoder_.Update(piece.data(), piece.size(), scratch_.data())));
+      return;
+    }
+    scratch_.resize(piece.size());
+    Keep(std::string_view(scratch_.data(),
+                          decoder_.Update(piece.data(), piece.size(), scratch_.data())));
+    faulty_ = decoder_.fault().has_value();
+  }
+
+  void Keep(std::string_view bytes) {
+    if (!streaming_ && held_.size() + bytes.size() <= kHeld) {
+      held_.append(bytes);
+      return;
+    }
+    streaming_ = true;
+    output_.Write(held_);
+    held_.clear();
+    output_.Write(bytes);
+  }
+
+  const Options& options_;
+  Output& output_;
+  Vornak::Encoder encoder_;
+  Vornak::Decoder decoder_;
+  std::string scratch_;
+  std::string held_;
+  bool started_ = false;
+  bool pending_cr_ = false;
+  bool faulty_ = false;
+  bool streaming_ = false;
+};
+
 class Lines {
  public:
   explicit Lines(const Options& options) : options_(options) {}
 
-  // Scrambles or unscrambles one text; `where` names it in messages. One
-  // Crypto per text, so a line encodes as the same argument would.
+  // Scrambles or unscrambles one text; `where` names it in messages.
   void Process(const std::string& text, const std::string& where) {
-    if (options_.command == Command::kEncode) {
-      output_.Write(Vornak::Crypto().Encode(text));
-      output_.Write("\n");
-      return;
-    }
-    if (!options_.lenient) {
-      if (const auto fault = Vornak::FindFault(text)) {
-        std::fprintf(stderr, "%s: %s, column %zu: %s\n", kProgram, where.c_str(),
-                     fault->position + 1, Describe(fault->kind, text[fault->position]).c_str());
-        status_ = kBadData;
-        return;
-      }
-    }
-    output_.Write(Vornak::Crypto().Decode(text));
-    output_.Write("\n");
+    Line line(options_, output_);
+    line.Feed(text);
+    if (!line.End(false, where)) status_ = kBadData;
   }
 
-  // Each line of `in` is one text; memory stays bounded by the longest line.
+  // Each line of `in` is one text. A line ends with LF or CR LF; a CR that
+  // no LF follows, at the end of the input too, is the text's own byte.
   void ProcessLines(std::FILE* in, const std::string& name) {
-    std::string line;
     std::size_t number = 0;
     std::vector<char> chunk(1 << 16);
-    // A line ends with LF or CR LF. A CR that no LF follows, at the end of
-    // the input, is the text's own last byte.
-    const auto finish_line = [&](bool ended_by_lf) {
-      if (ended_by_lf && !line.empty() && line.back() == '\r') line.pop_back();
-      ++number;
-      Process(line, (name.empty() ? "" : name + ": ") + "line " + std::to_string(number));
-      line.clear();
+    std::optional<Line> line;
+    const auto where = [&] {
+      return (name.empty() ? "" : name + ": ") + "line " + std::to_string(number);
     };
     for (;;) {
       const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
       std::string_view rest(chunk.data(), got);
-      for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-        line.append(rest.substr(0, end));
-        finish_line(true);
+      while (!rest.empty()) {
+        if (!line) {
+          line.emplace(options_, output_);
+          ++number;
+        }
+        const std::size_t end = rest.find('\n');
+        line->Feed(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        if (!line->End(true, where())) status_ = kBadData;
+        line.reset();
         rest.remove_prefix(end + 1);
       }
-      line.append(rest);
       if (got < chunk.size()) break;
     }
     if (std::ferror(in)) {
@@ -69,7 +154,8 @@ class Lines {
       status_ = kBadData;
       return;
     }
-    if (!line.empty()) finish_line(false);  // a last line without a line end
+    // A last line without a line end.
+    if (line && line->started() && !line->End(false, where())) status_ = kBadData;
   }
 
   int Run() {

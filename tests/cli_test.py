@@ -188,6 +188,25 @@ class StrictDecoding(unittest.TestCase):
                     result.stderr.decode(), f"vornak: line 3, column {column}: {message}\n")
                 self.assertEqual(result.stdout, b"fine\nfine\nfine\n")  # the others still decoded
 
+    def test_a_fault_late_in_a_long_line(self):
+        # Lines are decoded as they are read: what a line longer than the
+        # tool holds back had decoded before its fault is written, ended by a
+        # line end, and the fault is still named by line and column.
+        good = run("encode", "fine").stdout.strip()
+        long_text = b"A" * 3_000_000
+        bad = long_text + b"~" + long_text
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(good + b"\n" + bad + b"\n" + good + b"\n")
+            file.flush()
+            result = run("decode", "--input", file.name)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(
+            result.stderr.decode(),
+            f"vornak: {file.name}: line 2, column {len(long_text) + 1}: "
+            "'~' is not a scrambled-text symbol\n")
+        expected_prefix = run("decode", "--whole", stdin=long_text).stdout
+        self.assertEqual(result.stdout, b"fine\n" + expected_prefix + b"\nfine\n")
+
     def test_arguments_are_named(self):
         result = run("decode", "AB", "A~")
         self.assertEqual(result.returncode, 1)
