@@ -78,8 +78,8 @@ class Line {
     if (faulty_ || piece.empty()) return;
     if (options_.command == Command::kEncode) {
       scratch_.resize(2 * piece.size());
-      output_.Write(std::string_view(
-          scratch_.data(), encoder_.Update(piece.data(), piece.size(), scratch_.data())));
+      output_.Write(std::string_view(scratch_.data(),
+                                     encoder_.Update(piece.data(), piece.size(), scratch_.data())));
       return;
     }
     scratch_.resize(piece.size());
