@@ -141,6 +141,28 @@ TEST_P(Kernels, EncodeEveryByteValueAtEveryPosition) {
   }
 }
 
+TEST_P(Kernels, CountEscapesGivesTheEncodedLength) {
+  // Positions in the lead, at its end, inside the period, at its end, and
+  // far on; lengths around every step of every kernel.
+  std::mt19937 random(13);
+  for (std::uint64_t position : {0ull, 3ull, 11ull, 200ull, 394ull, (1ull << 40) + 5}) {
+    for (std::size_t length = 0; length <= 420; ++length) {
+      const std::string plain = RandomBytes(random, length);
+      std::vector<char> out(2 * length + 1);
+      GeneratorState generator{7, 0};
+      Keystream keystream(position);
+      const std::size_t encoded =
+          scalar_kernel.encode(reinterpret_cast<const unsigned char*>(plain.data()), length,
+                               out.data(), generator, keystream);
+      ASSERT_EQ(
+          length + kernel().count_escapes(reinterpret_cast<const unsigned char*>(plain.data()),
+                                          length, Keystream(position).index()),
+          encoded)
+          << "length " << length << " from position " << position;
+    }
+  }
+}
+
 TEST_P(Kernels, DecodeEveryLength) {
   std::mt19937 random(3);
   for (std::size_t length = 0; length <= 420; ++length) {
@@ -489,6 +511,7 @@ TEST_P(Kernels, StayWithinTheCallersBuffers) {
       Keystream keystream;
       const std::size_t written = kernel().encode(bytes, length, out, generator, keystream);
       ASSERT_EQ(std::string(out, written), expected) << "length " << length;
+      ASSERT_EQ(length + kernel().count_escapes(bytes, length, 0), expected.size());
       ASSERT_EQ(kernel().length(text), length);
       GeneratorState prefix_generator{5, 0};
       Keystream prefix_keystream;

@@ -298,6 +298,30 @@ TEST(Encoder, CopiesEncodeLaterPiecesOutOfOrder) {
   EXPECT_EQ(Crypto().Decode(whole), text);
 }
 
+TEST(EncodedSize, IsWhatUpdateWritesFromAnyPosition) {
+  // Random pieces at random positions, and pieces of bytes that all take an
+  // escape or none do, counted over the text that they continue.
+  std::mt19937 random(15);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t length = random() % 2000;
+    const std::uint64_t position = round % 3 == 0 ? random() % 800 : random();
+    const std::string piece = RandomBytes(length, static_cast<unsigned>(round));
+    Encoder encoder;
+    encoder.Skip(position);
+    std::vector<char> out(2 * length + 1);
+    ASSERT_EQ(EncodedSize(piece.data(), length, position),
+              encoder.Update(piece.data(), length, out.data()))
+        << "length " << length << " from position " << position;
+  }
+  const std::string symbols(1000, 'A');
+  const std::string keystream = Crypto().Decode(symbols);  // each byte one symbol
+  std::string flipped = keystream;
+  for (char& c : flipped) c = static_cast<char>(c ^ 0x80);  // each byte an escape
+  EXPECT_EQ(EncodedSize(keystream.data(), keystream.size()), keystream.size());
+  EXPECT_EQ(EncodedSize(flipped.data(), flipped.size()), 2 * flipped.size());
+  EXPECT_EQ(EncodedSize(flipped.data() + 1, flipped.size() - 1, 1), 2 * flipped.size() - 2);
+}
+
 TEST(Encoder, LeavesTheThreadsGeneratorAlone) {
   const Crypto crypto;
   detail::StoreThreadGenerator({77, 5});

@@ -226,55 +226,6 @@ bool NextPiece(Py_ssize_t left, Py_ssize_t room, Py_ssize_t* piece) {
   return *piece == left || *piece > left / 4;
 }
 
-// Sizing an encoding exactly: a byte takes two characters when its top two
-// bits differ from those of the keystream byte at its position, and the
-// keystream repeats every 384 positions after the first 11. Its top bits
-// come from the library itself: the last character of an encoding is a
-// symbol, of a value below 64, so a run of it decodes to bytes whose top two
-// bits are the keystream's.
-constexpr std::size_t kLead = 11;
-constexpr std::size_t kPeriod = 384;
-unsigned char keystream_top[kLead + kPeriod];
-bool keystream_known = false;
-
-void LearnKeystream() {
-  const std::string symbol = Vornak::Crypto().Encode(std::string(1, '\0'));
-  const std::string bytes =
-      Vornak::Crypto().Decode(std::string(kLead + 2 * kPeriod, symbol.back()));
-  for (std::size_t i = 0; i < kLead + kPeriod; ++i) keystream_top[i] = bytes[i] & 0xC0;
-  // The second period must repeat the first; if it did not, results would
-  // be sized for the worst case instead.
-  keystream_known = true;
-  for (std::size_t i = kLead; i < kLead + kPeriod; ++i) {
-    if ((bytes[i + kPeriod] & 0xC0) != keystream_top[i]) keystream_known = false;
-  }
-}
-
-// How many characters the n bytes at `in` encode to from `position` on.
-std::size_t EncodedLength(const unsigned char* in, std::size_t n, std::uint64_t position) {
-  std::size_t k = position < kLead ? static_cast<std::size_t>(position)
-                                   : kLead + static_cast<std::size_t>((position - kLead) % kPeriod);
-  std::size_t escapes = 0;
-  std::size_t i = 0;
-  // One at a time up to the start of a period, then whole periods in two
-  // halves, each counted in byte lanes (at most 192 < 256), then the rest.
-  for (; i < n && k != kLead; ++i) {
-    escapes += (in[i] & 0xC0) != keystream_top[k];
-    if (++k == kLead + kPeriod) k = kLead;
-  }
-  for (; n - i >= kPeriod; i += kPeriod) {
-    for (std::size_t half = 0; half < kPeriod; half += kPeriod / 2) {
-      unsigned char count = 0;
-      for (std::size_t j = 0; j < kPeriod / 2; ++j) {
-        count += (in[i + half + j] & 0xC0) != keystream_top[kLead + half + j];
-      }
-      escapes += count;
-    }
-  }
-  for (; i < n; ++i, ++k) escapes += (in[i] & 0xC0) != keystream_top[k];
-  return n + escapes;
-}
-
 // Encodes the n bytes at `data` into a new ASCII str. A small result starts
 // at the most its input can give and is cut to size at the end. A large one
 // is sized exactly, before it is written: glibc serves a block larger than
@@ -292,7 +243,7 @@ PyObject* EncodeToStr(Vornak::Encoder& encoder, const char* data, Py_ssize_t n) 
   if (n == 0) return PyUnicode_New(0, 127);
   if (n > PY_SSIZE_T_MAX / 2) return PyErr_NoMemory();
   const auto size = static_cast<std::size_t>(n);
-  if (n < kUnlockedFrom || !keystream_known) {
+  if (n < kUnlockedFrom) {
     PyObject* out = PyUnicode_New(2 * n, 127);
     if (!out) return nullptr;
     const std::size_t written = Unlocked(n >= kUnlockedFrom, [&] {
@@ -306,8 +257,7 @@ PyObject* EncodeToStr(Vornak::Encoder& encoder, const char* data, Py_ssize_t n) 
   }
   PyObject* out = nullptr;
   PyThreadState* state = PyEval_SaveThread();
-  const std::size_t length =
-      EncodedLength(reinterpret_cast<const unsigned char*>(data), size, encoder.position());
+  const std::size_t length = Vornak::EncodedSize(data, size, encoder.position());
   PyEval_RestoreThread(state);
   out = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
   if (!out) return nullptr;
@@ -733,7 +683,6 @@ bool Add(PyObject* module, const char* name, PyObject* object) {
 PyMODINIT_FUNC PyInit__vornak() {
   PyObject* module = PyModule_Create(&module_def);
   if (!module) return nullptr;
-  LearnKeystream();
   // offset is None on a FormatError that the library did not raise.
   PyObject* attributes = Py_BuildValue("{sO}", "offset", Py_None);
   if (attributes) {

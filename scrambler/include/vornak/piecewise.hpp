@@ -70,6 +70,15 @@ class Encoder {
   std::uint64_t position_ = 0;
 };
 
+// The exact number of characters that the `n` bytes at `in` encode to, the
+// first of them at `position` of a text (0 for its beginning): n plus one
+// for each byte that takes an escape symbol. It depends on the bytes and
+// their positions only, not on the time or the draws, so it is what
+// Encoder::Update returns for them, and for a whole text what Crypto::Encode
+// gives. Reads the bytes once, with the processor's vector instructions
+// where it has them.
+std::size_t EncodedSize(const char* in, std::size_t n, std::uint64_t position = 0);
+
 enum class Validation {
   kLenient,  // any text decodes, as Crypto::Decode decodes it
   kStrict,   // decoding stops at the first fault that FindFault would report

@@ -23,6 +23,11 @@ std::size_t Encoder::Update(const char* in, std::size_t n, char* out) {
   return written;
 }
 
+std::size_t EncodedSize(const char* in, std::size_t n, std::uint64_t position) {
+  return n + detail::ActiveKernel().count_escapes(reinterpret_cast<const unsigned char*>(in), n,
+                                                  detail::Keystream(position).index());
+}
+
 TextPoint FindTextPoint(const char* piece, std::size_t m, std::size_t near,
                         const TextPoint& start) {
   const std::size_t cut = detail::UnitStartAtOrBefore(piece, std::min(near, m));

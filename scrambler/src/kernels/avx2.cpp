@@ -112,7 +112,11 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 
 }  // namespace
 
+std::size_t CountEscapesAvx2(const unsigned char* in, std::size_t n, std::size_t key) {
+  return CountEscapesOf<__m256i>(in, n, key);
+}
+
 extern const Kernel avx2_kernel = {"avx2", Length,           EncodeBlocks, EncodePrefix,
-                                   Decode, DecodeTerminated, CleanPrefix};
+                                   Decode, DecodeTerminated, CleanPrefix,  CountEscapesAvx2};
 
 }  // namespace Vornak::detail

@@ -1227,7 +1227,7 @@ std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count
 
 }  // namespace
 
-extern const Kernel avx512_kernel = {"avx512", Length,           Encode,     EncodePrefix,
-                                     Decode,   DecodeTerminated, CleanPrefix};
+extern const Kernel avx512_kernel = {"avx512", Length,           Encode,      EncodePrefix,
+                                     Decode,   DecodeTerminated, CleanPrefix, CountEscapesAvx2};
 
 }  // namespace Vornak::detail

@@ -55,9 +55,17 @@ struct Kernel {
   // own: the step that may hold one is left to the caller, and so are the
   // last characters. Adds the escape symbols among them to `escapes`.
   std::size_t (*clean_prefix)(const char* in, std::size_t m, std::size_t& escapes);
+  // How many of the n bytes at `in`, the first at keystream index `key`,
+  // take an escape symbol when encoded (see escape_count.hpp).
+  std::size_t (*count_escapes)(const unsigned char* in, std::size_t n, std::size_t key);
 };
 
 extern const Kernel scalar_kernel;
+
+#if VORNAK_HAVE_X86_KERNELS
+// The AVX2 kernel's count of escapes, which the AVX-512 kernel takes too.
+std::size_t CountEscapesAvx2(const unsigned char* in, std::size_t n, std::size_t key);
+#endif
 
 // Every kernel that this build has, the scalar one first, whether or not
 // this CPU runs it.

@@ -3,6 +3,7 @@
 #include "kernels/kernels.hpp"
 #include "kernels/text_length.hpp"
 #include "scalar/core.hpp"
+#include "scalar/escape_count.hpp"
 
 namespace Vornak::detail {
 namespace {
@@ -56,8 +57,8 @@ std::size_t ScalarCleanPrefix(const char*, std::size_t, std::size_t&) {
 
 }  // namespace
 
-const Kernel scalar_kernel = {"scalar",           ScalarLength, ScalarEncode,
-                              ScalarEncodePrefix, ScalarDecode, ScalarDecodeTerminated,
-                              ScalarCleanPrefix};
+const Kernel scalar_kernel = {"scalar",           ScalarLength,        ScalarEncode,
+                              ScalarEncodePrefix, ScalarDecode,        ScalarDecodeTerminated,
+                              ScalarCleanPrefix,  CountEscapesPortable};
 
 }  // namespace Vornak::detail

@@ -61,9 +61,13 @@ std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
   return 0;
 }
 
+std::size_t CountEscapes(const unsigned char* in, std::size_t n, std::size_t key) {
+  return CountEscapesOf<__m128i>(in, n, key);
+}
+
 }  // namespace
 
 extern const Kernel sse41_kernel = {"sse41", Length,           EncodeBlocks, EncodePrefix,
-                                    Decode,  DecodeTerminated, CleanPrefix};
+                                    Decode,  DecodeTerminated, CleanPrefix,  CountEscapes};
 
 }  // namespace Vornak::detail
