@@ -4,7 +4,13 @@ one process: best of several repeats (timeit), so that other load on the
 machine shows as little as it can.
 
 Usage: PYTHONPATH=build/release/python python3 python/speed.py [--repeat N]
+
+With VORNAK_LIBRARY set to the path of libvornak.so, it also sets the
+module's gain on four threads beside the library's own: the library's
+encode() called through ctypes, which lets go of the interpreter lock for
+a foreign call, each thread into an output buffer of its own.
 """
+import ctypes
 import argparse
 import base64
 import os
@@ -20,14 +26,14 @@ def best(statement, number, repeat):
     return min(timeit.repeat(statement, number=number, repeat=repeat)) / number
 
 
-def threaded(blocks, threads, repeat):
+def threaded(blocks, threads, repeat, encode=vornak.encode):
     """Seconds to encode every block, on `threads` threads at once (each its
     own share of the blocks), the best of `repeat` runs."""
     shares = [blocks[i::threads] for i in range(threads)]
 
     def work(share):
         for block in share:
-            vornak.encode(block)
+            encode(block)
 
     times = []
     for _ in range(repeat):
@@ -66,6 +72,27 @@ def main():
     one, four = threaded(blocks, 1, repeat), threaded(blocks, 4, repeat)
     print(f"4 x 8 MiB encoded: one thread {one * 1e3:.1f} ms, four threads {four * 1e3:.1f} ms, "
           f"{one / four:.2f}x faster ({os.cpu_count()} processors)")
+
+    if os.environ.get("VORNAK_LIBRARY"):
+        library = ctypes.CDLL(os.environ["VORNAK_LIBRARY"])
+        for size in (1 << 20, 8 << 20):
+            # NUL-free, for the C function; 25 blocks a thread.
+            block = bytes(b or 1 for b in os.urandom(size))
+            outputs = {}
+
+            def through_library(data):
+                out = outputs.get(threading.get_ident())
+                if out is None:
+                    out = outputs[threading.get_ident()] = ctypes.create_string_buffer(2 * size + 1)
+                library.encode(data, out)
+
+            gains = []
+            for encode in (through_library, vornak.encode):
+                blocks = [block] * 100
+                gains.append(threaded(blocks, 1, repeat, encode) /
+                             threaded(blocks, 4, repeat, encode))
+            print(f"4 threads x 25 x {size >> 20} MiB: the library gains {gains[0]:.2f}x over one "
+                  f"thread, the module {gains[1]:.2f}x ({gains[1] / gains[0]:.2f} of the library's)")
 
 
 if __name__ == "__main__":
