@@ -14,10 +14,12 @@
 #  include <emmintrin.h>
 #endif
 
-// The bytes past the NUL belong to no object, so AddressSanitizer would
-// report the loads that hold them; they are safe for the reason above.
+// The bytes past the NUL belong to no object, or to another one that
+// another thread may be writing, so AddressSanitizer would report the loads
+// that hold them and ThreadSanitizer a race; they are safe for the reason
+// above, and their values are never used.
 #if defined(__clang__) || defined(__GNUC__)
-#  define VORNAK_NO_SANITIZE_ADDRESS __attribute__((no_sanitize_address))
+#  define VORNAK_NO_SANITIZE_ADDRESS __attribute__((no_sanitize("address", "thread")))
 #else
 #  define VORNAK_NO_SANITIZE_ADDRESS
 #endif
