@@ -111,6 +111,16 @@ inline GeneratorState& ReseedThreadGenerator() {
   return thread_generator;
 }
 
+// What constructing a Crypto does: reseeds the calling thread's generator
+// and fills the symbol tables on first use. Inline, so that the exports'
+// short calls, which do the same without the object, stay free of calls.
+// Returns the generator's state.
+inline GeneratorState& StartCrypto() {
+  GeneratorState& generator = ReseedThreadGenerator();
+  EnsureSymbolTables();
+  return generator;
+}
+
 GeneratorState LoadThreadGenerator();
 void StoreThreadGenerator(GeneratorState state);
 
