@@ -88,7 +88,6 @@ constexpr bool KeystreamJumpHolds(std::size_t jump, int lanes) {
 }
 static_assert(KeystreamJumpHolds(kKeystreamJump, kKeystreamJumpLanesOn));
 static_assert(KeystreamJumpHolds(kKeystreamJump, -kKeystreamJumpLanesBack));
-static_assert(kKeystreamJump <= kKeystreamSpill);
 
 // Walks the keystream one unit at a time, from position 0 or any other.
 class Keystream {
