@@ -147,6 +147,10 @@ Options Parse(CommandLine& command_line) {
     options.texts.push_back(std::move(text));
   }
   if (options.whole && !options.texts.empty()) UsageError("--whole takes no TEXT arguments");
+  // Each TEXT and each line is a text of its own, worked on by one thread.
+  if (options.threads && !options.whole) {
+    UsageError("--threads needs --whole: without it each text or line goes on one thread");
+  }
   if (options.input && !options.texts.empty()) {
     UsageError("--input takes no TEXT arguments: give FILE or the texts, not both");
   }

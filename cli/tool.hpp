@@ -1,11 +1,12 @@
 // What the parts of the vornak tool share: its name, exit statuses, standard
-// output and how characters and faults read in messages.
+// output and how faults read in messages.
 #ifndef VORNAK_CLI_TOOL_HPP
 #define VORNAK_CLI_TOOL_HPP
 
 #include <string>
 #include <string_view>
 
+#include "vornak/piecewise.hpp"
 #include "vornak/validate.hpp"
 
 namespace vornak_cli {
@@ -26,10 +27,8 @@ class Output {
 // Reports a failed write (quietly for a broken pipe) and exits with kBadData.
 [[noreturn]] void WriteFailed(int error);
 
-// How a character looks in a message: itself when printable, else escaped.
-std::string Shown(char c);
-
-// What is wrong with character `c`, the one at a fault of this kind.
+// What is wrong with character `c`, the one at a fault of this kind, in the
+// library's words (Vornak::Describe).
 std::string Describe(Vornak::FaultKind kind, char c);
 
 }  // namespace vornak_cli

@@ -171,7 +171,7 @@ int RunWhole(const Options& options) {
     case WholeResult::kFault:
       std::fprintf(stderr, "%s: %soffset %s: %s\n", kProgram, where.c_str(),
                    std::to_string(result.fault.offset).c_str(),
-                   Describe(result.fault.kind, result.fault.character).c_str());
+                   Vornak::Describe(result.fault).c_str());
       return kBadData;
     case WholeResult::kReadError:
       std::fprintf(stderr, "%s: %s: read error: %s\n", kProgram,

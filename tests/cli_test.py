@@ -283,6 +283,8 @@ class Usage(unittest.TestCase):
             (("encode", "-T"), b"option requires an argument -- 'T'"),
             (("encode", "--threads=many"), b"invalid number of threads 'many'"),
             (("encode", "-T999"), b"invalid number of threads '999' (expected 0 to 256)"),
+            (("encode", "-T", "2", "hello"), b"--threads needs --whole: without it each text"),
+            (("decode", "--threads=0"), b"--threads needs --whole"),
         ]
         for args, message in cases:
             with self.subTest(args=args):

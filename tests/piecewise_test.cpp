@@ -332,5 +332,29 @@ TEST(Encoder, LeavesTheThreadsGeneratorAlone) {
   EXPECT_EQ(detail::LoadThreadGenerator().index, 5u);
 }
 
+TEST(Describe, WordsEachKindAndShowsUnprintableCharacters) {
+  struct Case {
+    TextFault fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{0, FaultKind::kForeignCharacter, '~'}, "'~' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\0'}, "'\\0' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\t'}, "'\\t' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\n'}, "'\\n' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\r'}, "'\\r' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\x01'}, "'\\x01' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\x7F'}, "'\\x7F' is not a scrambled-text symbol"},
+      {{0, FaultKind::kForeignCharacter, '\xE9'}, "'\\xE9' is not a scrambled-text symbol"},
+      {{0, FaultKind::kEscapeAfterEscape, '!'},
+       "escape symbol '!' follows an escape symbol, where a symbol belongs"},
+      {{0, FaultKind::kMissingSymbol, '#'},
+       "escape symbol '#' ends the text without a symbol after it"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Describe(c.fault), c.message);
+  EXPECT_EQ(Describe(FaultKind::kForeignCharacter, "'\\u20AC'"),
+            "'\\u20AC' is not a scrambled-text symbol");
+}
+
 }  // namespace
 }  // namespace Vornak

@@ -17,20 +17,23 @@ add_test(NAME Wine.StopServer COMMAND ${CMAKE_COMMAND} -DWINEPREFIX=${wine_prefi
 set_tests_properties(Wine.CreatePrefix PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP wine)
 
-add_executable(vornak_windows_host_test windows_host_test.cpp)
-target_link_libraries(vornak_windows_host_test PRIVATE vornak_warnings)
-add_dependencies(vornak_windows_host_test vornak_module)
-add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
-
-# Every vector kernel against the scalar form, in the Windows build's own
-# code and instruction mix (32-bit arithmetic and stack included).
 include(googletest.cmake)
-
 # The win32 thread model has no std::mutex, which GoogleTest's Notification
 # takes; ours stands in for it.
 target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
 target_compile_options(gtest PUBLIC
   "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/gtest_win32_threads.hpp")
+
+# The host suite that the Linux library runs too, and the Windows-only
+# cases, against the DLL in the Windows loader.
+add_executable(vornak_windows_host_test host_test.cpp windows_host_test.cpp)
+target_link_libraries(vornak_windows_host_test PRIVATE Vornak::scrambler gtest_main
+                      vornak_warnings)
+add_dependencies(vornak_windows_host_test vornak_module)
+add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
+
+# Every vector kernel against the scalar form, in the Windows build's own
+# code and instruction mix (32-bit arithmetic and stack included).
 add_executable(vornak_kernels_test kernels_test.cpp)
 target_link_libraries(vornak_kernels_test PRIVATE vornak_scrambler_internals gtest_main
                       vornak_warnings)
@@ -99,8 +102,10 @@ set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWi
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.
-set_tests_properties(WindowsHost WindowsGenerator.StatePerThread PROPERTIES
+set_tests_properties(WindowsGenerator.StatePerThread PROPERTIES
   PASS_REGULAR_EXPRESSION "[0-9]+ passed, 0 failed")
+set_tests_properties(WindowsHost PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 # Kernels the processor lacks report themselves skipped; where the machine
 # that builds and runs the suite has every kernel's instructions, the
 # suite must run them all under Wine, AVX-512 included.

@@ -64,13 +64,10 @@ std::size_t TextLength(const Vornak::detail::Kernel& kernel, const char* text) {
   return scanned + LongTextLength(kernel, text + scanned);
 }
 
-// What constructing a Vornak::Crypto does, without the object: reseeds this
-// thread's generator from the calendar time, and fills the symbol table on
-// first use. Returns the generator's state.
+// What constructing a Vornak::Crypto does, without the object. Returns this
+// thread's generator state.
 Vornak::detail::GeneratorState& Reseed() {
-  Vornak::detail::GeneratorState& generator = Vornak::detail::ReseedThreadGenerator();
-  Vornak::detail::EnsureSymbolTables();
-  return generator;
+  return Vornak::detail::StartCrypto();
 }
 
 // The two operations once the length is known, `in` apart from `out`.

@@ -96,27 +96,12 @@ class Input {
   PyObject* utf8_ = nullptr;
 };
 
-// How a message shows a character: as the vornak tool shows a byte, and a
+// How a message shows a character: a byte as the library shows it, and a
 // code point beyond one byte as Python escapes it.
 std::string Shown(Py_UCS4 c) {
+  if (c <= 0xFF) return Vornak::ShowCharacter(static_cast<char>(c));
   char text[16];
-  switch (c) {
-    case '\0':
-      return "'\\0'";
-    case '\t':
-      return "'\\t'";
-    case '\n':
-      return "'\\n'";
-    case '\r':
-      return "'\\r'";
-    default:
-      break;
-  }
-  if (c >= 0x20 && c < 0x7F) {
-    PyOS_snprintf(text, sizeof text, "'%c'", static_cast<int>(c));
-  } else if (c <= 0xFF) {
-    PyOS_snprintf(text, sizeof text, "'\\x%02X'", static_cast<unsigned>(c));
-  } else if (c <= 0xFFFF) {
+  if (c <= 0xFFFF) {
     PyOS_snprintf(text, sizeof text, "'\\u%04X'", static_cast<unsigned>(c));
   } else {
     PyOS_snprintf(text, sizeof text, "'\\U%08X'", static_cast<unsigned>(c));
@@ -126,19 +111,8 @@ std::string Shown(Py_UCS4 c) {
 
 // Raises FormatError with the message the vornak tool gives for the fault.
 void RaiseFault(std::uint64_t offset, Vornak::FaultKind kind, Py_UCS4 character) {
-  const std::string shown = Shown(character);
-  std::string message = "offset " + std::to_string(offset) + ": ";
-  switch (kind) {
-    case Vornak::FaultKind::kForeignCharacter:
-      message += shown + " is not a scrambled-text symbol";
-      break;
-    case Vornak::FaultKind::kEscapeAfterEscape:
-      message += "escape symbol " + shown + " follows an escape symbol, where a symbol belongs";
-      break;
-    case Vornak::FaultKind::kMissingSymbol:
-      message += "escape symbol " + shown + " ends the text without a symbol after it";
-      break;
-  }
+  const std::string message =
+      "offset " + std::to_string(offset) + ": " + Vornak::Describe(kind, Shown(character));
   PyObject* error = PyObject_CallFunction(format_error, "s", message.c_str());
   if (!error) return;
   PyObject* where = PyLong_FromUnsignedLongLong(offset);

@@ -38,6 +38,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "vornak/validate.hpp"
 
@@ -90,6 +92,19 @@ struct TextFault {
   FaultKind kind;
   char character;  // the offending character
 };
+
+// What is wrong at a fault, in words for a message, such as "'~' is not a
+// scrambled-text symbol". Where it is (an offset, a line and column) is the
+// caller's to say.
+std::string Describe(const TextFault& fault);
+
+// The same for a fault of `kind` whose character the caller shows itself,
+// as `shown`: for texts that hold characters beyond a byte.
+std::string Describe(FaultKind kind, std::string_view shown);
+
+// How a message shows a character: itself in quotes when printable ('~'),
+// else escaped as C escapes it ('\n', '\x01').
+std::string ShowCharacter(char c);
 
 // A place in a scrambled text where a unit begins, with what a Decoder
 // needs to start there.

@@ -56,8 +56,7 @@ class StreamSink {
 }  // namespace
 
 Crypto::Crypto() {
-  detail::ReseedThreadGenerator();
-  detail::EnsureSymbolTables();
+  detail::StartCrypto();
 }
 
 std::string Crypto::Encode(std::string text) const {

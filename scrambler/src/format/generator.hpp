@@ -13,34 +13,16 @@
 #include <cstdint>
 #include <ctime>
 
+#include "format/draw_hash.hpp"
 #include "format/tables.hpp"
 
 namespace Vornak::detail {
-
-// A 32-bit integer hash with good avalanche (Chris Wellons' "lowbias32").
-constexpr std::uint32_t Mix32(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  x ^= x >> 16;
-  return x;
-}
 
 inline constexpr std::uint32_t kHashStep = 0x9E3779B9u;  // 2^32 / golden ratio
 
 constexpr std::uint32_t SeedFromTime(std::time_t seconds) {
   const auto t = static_cast<std::uint64_t>(seconds);
   return Mix32(static_cast<std::uint32_t>(t) ^ static_cast<std::uint32_t>(t >> 32) * kHashStep);
-}
-
-// Half of Mix32: enough to spread a counter over the escape groups, and
-// cheap in vector code, where every byte takes a draw.
-constexpr std::uint32_t DrawMix(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  return x;
 }
 
 // The hash that draws 4k..4k + 3 come from, lowest byte first.
@@ -127,6 +109,16 @@ inline GeneratorState& ReseedThreadGenerator() {
   if (now != last_seed.second) EnterSecond(now);
   thread_generator = {last_seed.seed, 0, last_seed.draws};
   return thread_generator;
+}
+
+// What constructing a Crypto does: reseeds the calling thread's generator
+// and fills the symbol tables on first use. Inline, so that the exports'
+// short calls, which do the same without the object, stay free of calls.
+// Returns the generator's state.
+inline GeneratorState& StartCrypto() {
+  GeneratorState& generator = ReseedThreadGenerator();
+  EnsureSymbolTables();
+  return generator;
 }
 
 GeneratorState LoadThreadGenerator();

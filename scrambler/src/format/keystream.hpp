@@ -56,6 +56,39 @@ inline constexpr std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill>
       return wide;
     }();
 
+// Past the lead the key repeats every 6 positions and the counter rises by
+// 2 a position, so t(p + 6j) = t(p) + 12j: vector code may move a block's
+// keystream on by kKeystreamJump positions from lanes of the block itself,
+// without a load. Lane k then takes lane k + kKeystreamJumpLanesOn (128 - 2
+// = 6 * 21) plus KeystreamRise(128 - 2), and a lane with none that far on
+// takes lane k - kKeystreamJumpLanesBack (128 + 4 = 6 * 22) plus
+// KeystreamRise(128 + 4).
+inline constexpr std::size_t kKeystreamJump = 128;
+inline constexpr int kKeystreamJumpLanesOn = 2;
+inline constexpr int kKeystreamJumpLanesBack = 4;
+
+// What t rises by over `positions` past the lead, a multiple of 6.
+constexpr std::uint8_t KeystreamRise(std::size_t positions) {
+  return static_cast<std::uint8_t>(2 * positions);
+}
+
+// Whether t(p + jump) = t(p + lanes) + KeystreamRise(jump - lanes) wherever
+// p and p + lanes are past the lead, by the table's own bytes over a period.
+constexpr bool KeystreamJumpHolds(std::size_t jump, int lanes) {
+  const auto back = static_cast<std::size_t>(lanes < 0 ? -lanes : 0);
+  const auto distance = static_cast<std::size_t>(static_cast<long long>(jump) - lanes);
+  for (std::size_t p = kKeystreamLead + back; p < kKeystreamLead + back + kKeystreamPeriod; ++p) {
+    const std::size_t taken = p + jump - distance;
+    if (KeystreamByte(p + jump) !=
+        static_cast<std::uint8_t>(KeystreamByte(taken) + KeystreamRise(distance))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(KeystreamJumpHolds(kKeystreamJump, kKeystreamJumpLanesOn));
+static_assert(KeystreamJumpHolds(kKeystreamJump, -kKeystreamJumpLanesBack));
+
 // Walks the keystream one unit at a time, from position 0 or any other.
 class Keystream {
  public:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/draw_hash.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"

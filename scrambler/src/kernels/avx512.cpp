@@ -8,6 +8,8 @@
 // masked load never faults on the bytes it leaves out).
 #include <immintrin.h>
 
+#include "format/draw_hash.hpp"
+#include "format/keystream.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/simd_tables.hpp"
 #include "kernels/text_length.hpp"
@@ -356,9 +358,9 @@ alignas(64) constexpr std::array<std::array<std::uint8_t, 64>, 2> pair_order = [
 // --- Encoding -------------------------------------------------------------
 
 VORNAK_INLINE __m512i DrawMix16(__m512i x) {
-  x = _mm512_xor_si512(x, _mm512_srli_epi32(x, 16));
-  x = _mm512_mullo_epi32(x, _mm512_set1_epi32(static_cast<int>(0x7FEB352Du)));
-  return _mm512_xor_si512(x, _mm512_srli_epi32(x, 15));
+  x = _mm512_xor_si512(x, _mm512_srli_epi32(x, kMixFirstShift));
+  x = _mm512_mullo_epi32(x, _mm512_set1_epi32(static_cast<int>(kMixFirstMultiplier)));
+  return _mm512_xor_si512(x, _mm512_srli_epi32(x, kMixSecondShift));
 }
 
 // The draw of each 6 bits of a hash's bytes (see DrawFromHash).
@@ -486,14 +488,16 @@ VORNAK_INLINE EncodedBlock EncodePairs(__m512i x, std::size_t key, __m512i draws
 // 1.15 times as long. (32-bit builds, a block a step, load it: a register
 // and two rows of constants cost them more than the load.)
 struct KeystreamOn128 {
-  static constexpr int kShift = 2;  // lanes on, where in range
-  static constexpr int kBack = 4;   // lanes back, at the end
+  static constexpr int kShift = kKeystreamJumpLanesOn;   // lanes on, where in range
+  static constexpr int kBack = kKeystreamJumpLanesBack;  // lanes back, at the end
+  static_assert(2 * kBlock == kKeystreamJump);
   alignas(64) static constexpr std::array<std::array<std::uint8_t, 64>, 2> rows = [] {
     std::array<std::array<std::uint8_t, 64>, 2> lanes{};  // lanes taken, and what is added
     for (int k = 0; k < 64; ++k) {
       const bool on = k + kShift < 64;
       lanes[0][k] = static_cast<std::uint8_t>(on ? k + kShift : k - kBack);
-      lanes[1][k] = static_cast<std::uint8_t>(2 * (on ? 128 - kShift : 128 + kBack));
+      lanes[1][k] =
+          on ? KeystreamRise(kKeystreamJump - kShift) : KeystreamRise(kKeystreamJump + kBack);
     }
     return lanes;
   }();
