@@ -58,7 +58,7 @@ class Line {
       const Vornak::TextFault& fault = *decoder_.fault();
       std::fprintf(stderr, "%s: %s, column %llu: %s\n", kProgram, where.c_str(),
                    static_cast<unsigned long long>(fault.offset + 1),
-                   Describe(fault.kind, fault.character).c_str());
+                   Vornak::Describe(fault).c_str());
       // What a long line had decoded before its fault is already out; its
       // line end keeps the next line apart from it.
       if (streaming_) output_.Write("\n");
