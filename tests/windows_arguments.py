@@ -1,6 +1,7 @@
 """The Windows tool takes its arguments as the user typed them: their UTF-8
 bytes, as on Linux, or with --ansi the ANSI code page's, refusing what that
-code page cannot hold. Its texts are decoded by the Linux tool.
+code page cannot hold. Its texts are decoded by the Linux tool. Its lines
+end as on Linux: with LF or CR LF, a final CR that no LF follows being data.
 
 Usage: windows_arguments.py WINE VORNAK_EXE NATIVE_VORNAK WORK_DIR"""
 import os
@@ -61,6 +62,25 @@ with open(name, "wb") as file:
 result = windows("encode", "--input", name)
 expect("--input with a Unicode name", (result.returncode, decoded(result.stdout)),
        (0, b"from a file\n"))
+os.remove(name)
+
+# Line ends, from standard input and from a file.
+LINE_ENDS = [
+    (b"a\nb", b"a\nb\n"),
+    (b"a\r\nb\r\n", b"a\nb\n"),
+    (b"abc\r", b"abc\r\n"),
+    (b"abc\r\r\n", b"abc\r\n"),
+    (b"mid\rline\n", b"mid\rline\n"),
+]
+name = os.path.join(work, "line-ends.txt")
+for data, expected in LINE_ENDS:
+    result = subprocess.run([wine, exe, "encode"], input=data, capture_output=True,
+                            env=environment)
+    expect(f"lines {data!r} from standard input", decoded(result.stdout), expected)
+    with open(name, "wb") as file:
+        file.write(data)
+    result = windows("encode", "--input", name)
+    expect(f"lines {data!r} from a file", decoded(result.stdout), expected)
 os.remove(name)
 
 result = windows("-x")
