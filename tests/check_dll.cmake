@@ -1,5 +1,6 @@
 # Checks the DLL's tables as a Windows host sees them: exactly encode at
-# ordinal 1 and decode at ordinal 2, imports from system libraries only, and
+# ordinal 1, decode at 2, vornak_encode at 3 and vornak_decode at 4, all by
+# name, imports from system libraries only, and
 # a version resource of 1.0.0.0.
 # Usage: cmake -DOBJDUMP=objdump -DWINDRES=windres -DDLL=vornak.dll -P check_dll.cmake
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -20,8 +21,9 @@ foreach(entry IN LISTS entries)
   list(APPEND exports "${CMAKE_MATCH_2}@${ordinal}")
 endforeach()
 list(SORT exports)
-if(NOT exports STREQUAL "decode@2;encode@1")
-  message(FATAL_ERROR "expected exports encode@1 and decode@2, found: ${exports}")
+if(NOT exports STREQUAL "decode@2;encode@1;vornak_decode@4;vornak_encode@3")
+  message(FATAL_ERROR "expected exports encode@1, decode@2, vornak_encode@3 and vornak_decode@4, "
+                      "found: ${exports}")
 endif()
 
 # Imports: only the operating system's own libraries.

@@ -11,16 +11,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "guarded_pages.hpp"
+#include "vornak.h"
 #include "vornak/crypto.hpp"
+#include "vornak/piecewise.hpp"
+#include "vornak/validate.hpp"
 
 namespace {
 
 using Export = void (*)(const char*, char*);
+using SizedEncode = decltype(&vornak_encode);
+using SizedDecode = decltype(&vornak_decode);
 
 // Loads a fresh copy of the library for every test, so that its symbol table
 // starts out empty each time.
@@ -33,6 +40,10 @@ class ModuleHost : public ::testing::Test {
     decode_ = reinterpret_cast<Export>(dlsym(handle_, "decode"));
     ASSERT_NE(encode_, nullptr);
     ASSERT_NE(decode_, nullptr);
+    sized_encode_ = reinterpret_cast<SizedEncode>(dlsym(handle_, "vornak_encode"));
+    sized_decode_ = reinterpret_cast<SizedDecode>(dlsym(handle_, "vornak_decode"));
+    ASSERT_NE(sized_encode_, nullptr);
+    ASSERT_NE(sized_decode_, nullptr);
   }
 
   void TearDown() override {
@@ -56,6 +67,8 @@ class ModuleHost : public ::testing::Test {
   void* handle_ = nullptr;
   Export encode_ = nullptr;
   Export decode_ = nullptr;
+  SizedEncode sized_encode_ = nullptr;
+  SizedDecode sized_decode_ = nullptr;
 };
 
 std::string HighBytes() {
@@ -252,6 +265,255 @@ TEST_F(ModuleHost, FirstCallsFromManyThreadsOverManyLoads) {
   }
 }
 
+// The sized functions against the C++ library: vornak_decode as Decode
+// (lenient) or as a strict Decoder, with the fault of FindFault.
+struct Decoded {
+  std::string bytes;
+  std::optional<Vornak::Fault> fault;
+};
+
+Decoded ExpectedDecode(const std::string& text, unsigned flags) {
+  Decoded expected{Vornak::Crypto().Decode(text), Vornak::FindFault(text)};
+  if (flags == VORNAK_STRICT) {
+    Vornak::Decoder decoder(Vornak::Validation::kStrict);
+    std::string out(text.size() + 1, '\0');
+    std::size_t n = decoder.Update(text.data(), text.size(), out.data());
+    n += decoder.Finish(out.data() + n);
+    out.resize(n);
+    EXPECT_EQ(out, expected.bytes.substr(0, n)) << "a strict result begins the lenient one";
+    expected.bytes = out;
+  }
+  return expected;
+}
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// Scrambled texts of any bytes, and malformed ones of every kind of fault,
+// at the start, inside and at the end, short and past the stretches that
+// the functions work in.
+std::vector<std::string> TextsToDecode() {
+  const Vornak::Crypto crypto;
+  std::mt19937 random(31);
+  std::string long_bytes(9000, '\0');
+  for (char& c : long_bytes) c = static_cast<char>(random());
+  const std::string long_text = crypto.Encode(long_bytes);
+  std::vector<std::string> texts = {"",
+                                    crypto.Encode(std::string("ab\0cd", 5)),
+                                    crypto.Encode(std::string(1, '\0') + HighBytes()),
+                                    long_text,
+                                    "!",
+                                    "A!",
+                                    "!#A",
+                                    "A!#A",
+                                    "\x01",
+                                    "A\x01B",
+                                    "A!\x01B",
+                                    "A!!",
+                                    long_text + "!",
+                                    long_text.substr(0, 5000) + "\x7F" + long_text.substr(5000),
+                                    long_text.substr(0, 4097) + "!#" + long_text.substr(4097)};
+  for (int round = 0; round < 300; ++round) {
+    std::string garbage(random() % 40, '\0');
+    for (char& c : garbage) c = static_cast<char>(random() % 4 ? 0x21 + random() % 94 : random());
+    texts.push_back(garbage);
+  }
+  return texts;
+}
+
+// A call into `capacity` bytes with canaries after them (or a null `out`):
+// its return value, and what it wrote if that fits.
+struct Sized {
+  std::size_t size;
+  std::string written;
+};
+
+template <class Call>
+Sized CallSized(Call call, std::size_t capacity, bool null_out = false) {
+  std::vector<char> out(capacity + 16, '\x55');
+  const std::size_t size = call(null_out ? nullptr : out.data(), capacity);
+  const std::size_t kept = size <= capacity && !null_out ? size : 0;
+  for (std::size_t i = kept; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], '\x55') << "byte " << i << " of " << capacity << " changed";
+  }
+  return {size, std::string(out.data(), kept)};
+}
+
+TEST_F(ModuleHost, SizedEncodeOfAnyBytes) {
+  std::mt19937 random(32);
+  std::vector<std::string> texts = {"", std::string(1, '\0'), std::string("a\0b\0", 4),
+                                    std::string(1, '\0') + HighBytes()};
+  for (std::size_t length : {1u, 63u, 2047u, 2049u, 9000u}) {
+    std::string bytes(length, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    texts.push_back(bytes);
+  }
+  for (const std::string& text : texts) {
+    const std::size_t n = text.size();
+    const std::time_t second = std::time(nullptr);
+    const std::string expected = Vornak::Crypto().Encode(text);
+    auto call = [&](char* out, std::size_t capacity) {
+      return sized_encode_(text.data(), n, out, capacity);
+    };
+    const std::size_t size = expected.size();
+    EXPECT_EQ(CallSized(call, 0, true).size, size) << "null out, length " << n;
+    for (std::size_t capacity : {std::size_t{0}, size - (size > 0), size, 2 * n, 2 * n + 9}) {
+      const Sized result = CallSized(call, capacity);
+      ASSERT_EQ(result.size, size) << "length " << n << ", capacity " << capacity;
+      if (capacity < size) continue;
+      EXPECT_EQ(Vornak::Crypto().Decode(result.written), text) << "capacity " << capacity;
+      if (std::time(nullptr) == second) {  // else the seed may differ
+        EXPECT_EQ(result.written, expected) << "length " << n << ", capacity " << capacity;
+      }
+    }
+  }
+  EXPECT_EQ(sized_encode_(nullptr, 0, nullptr, 0), 0u);
+}
+
+TEST_F(ModuleHost, SizedDecodeLenientAndStrict) {
+  for (const std::string& text : TextsToDecode()) {
+    for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+      const Decoded expected = ExpectedDecode(text, flags);
+      const std::size_t size = expected.bytes.size();
+      const std::string where = Printable(text) + (flags == VORNAK_STRICT ? ", strict" : "");
+      std::vector<std::size_t> capacities = {0, size, text.size(), text.size() + 3};
+      if (size > 0) capacities.push_back(size - 1);
+      for (std::size_t capacity : capacities) {
+        vornak_fault fault{77, 77};
+        auto call = [&](char* out, std::size_t room) {
+          return sized_decode_(text.data(), text.size(), out, room, flags, &fault);
+        };
+        const Sized result = CallSized(call, capacity, capacity == 0);
+        ASSERT_EQ(result.size, size) << where << ", capacity " << capacity;
+        if (capacity >= size) {
+          ASSERT_EQ(result.written, expected.bytes) << where;
+        }
+        if (expected.fault) {
+          EXPECT_EQ(fault.offset, expected.fault->position) << where;
+          EXPECT_EQ(fault.kind, static_cast<int>(expected.fault->kind) + 1) << where;
+        } else {
+          EXPECT_EQ(fault.offset, 0u) << where;
+          EXPECT_EQ(fault.kind, VORNAK_FAULT_NONE) << where;
+        }
+      }
+      // No fault asked for.
+      std::string out(text.size(), '\0');
+      out.resize(sized_decode_(text.data(), text.size(), out.data(), out.size(), flags, nullptr));
+      EXPECT_EQ(out, expected.bytes) << where;
+    }
+  }
+}
+
+TEST_F(ModuleHost, SizedFaultKindsAreTheHeadersCodes) {
+  const struct {
+    std::string text;
+    std::size_t offset;
+    int kind;
+    std::size_t strict_size;
+  } cases[] = {
+      {"A!#A", 2, VORNAK_FAULT_ESCAPE_AFTER_ESCAPE, 1},
+      {"AB\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 2},
+      {"A!\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 1},
+      {"AB!", 2, VORNAK_FAULT_MISSING_SYMBOL, 2},
+  };
+  for (const auto& c : cases) {
+    char out[8];
+    vornak_fault fault{};
+    EXPECT_EQ(sized_decode_(c.text.data(), c.text.size(), out, sizeof out, VORNAK_STRICT, &fault),
+              c.strict_size)
+        << Printable(c.text);
+    EXPECT_EQ(fault.offset, c.offset) << Printable(c.text);
+    EXPECT_EQ(fault.kind, c.kind) << Printable(c.text);
+  }
+}
+
+TEST_F(ModuleHost, SizedInAndOutMayOverlap) {
+  // Short texts, and long ones whose overlap takes a copy of the input;
+  // `in` at `shift` within one buffer and `out` at its start, and the other
+  // way round, with the capacity the result needs.
+  std::mt19937 random(33);
+  for (std::size_t n : {std::size_t{300}, std::size_t{20000}}) {
+    std::string text(n, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    const std::string scrambled = Vornak::Crypto().Encode(text);
+    const std::size_t size = scrambled.size();
+    for (std::size_t shift : {std::size_t{0}, std::size_t{1}, n / 2, n}) {
+      std::vector<char> buffer(shift + 2 * n);
+      std::memcpy(buffer.data() + shift, text.data(), n);
+      ASSERT_EQ(sized_encode_(buffer.data() + shift, n, buffer.data(), size), size);
+      ASSERT_EQ(Vornak::Crypto().Decode(std::string(buffer.data(), size)), text) << shift;
+      std::memcpy(buffer.data(), text.data(), n);
+      ASSERT_EQ(sized_encode_(buffer.data(), n, buffer.data() + shift, size), size);
+      ASSERT_EQ(Vornak::Crypto().Decode(std::string(buffer.data() + shift, size)), text) << shift;
+
+      for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+        std::memcpy(buffer.data() + shift, scrambled.data(), size);
+        ASSERT_EQ(sized_decode_(buffer.data() + shift, size, buffer.data(), n, flags, nullptr), n);
+        ASSERT_EQ(std::string(buffer.data(), n), text) << shift;
+        std::memcpy(buffer.data(), scrambled.data(), size);
+        ASSERT_EQ(sized_decode_(buffer.data(), size, buffer.data() + shift, n, flags, nullptr), n);
+        ASSERT_EQ(std::string(buffer.data() + shift, n), text) << shift;
+      }
+    }
+  }
+}
+
+TEST_F(ModuleHost, SizedCallsStayWithinTheirBuffers) {
+  // Inputs and outputs of exactly their size against a page that cannot be
+  // touched, after them and before them, at every length around the
+  // kernels' steps, with too little room as well.
+  using Vornak::test::GuardedPages;
+  GuardedPages in_pages(8192), out_pages(8192);
+  ASSERT_TRUE(in_pages.ok() && out_pages.ok());
+  std::mt19937 random(34);
+  for (std::size_t n = 0; n <= 300; ++n) {
+    std::string text(n, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    const std::string scrambled = Vornak::Crypto().Encode(text);
+    const std::string malformed = scrambled + "!";
+    const std::size_t size = scrambled.size();
+    for (const bool at_end : {true, false}) {
+      char* in = at_end ? in_pages.EndingAtGuard(n) : in_pages.AfterGuard();
+      std::memcpy(in, text.data(), n);
+      for (std::size_t room : {size, size - (size > 0)}) {
+        char* out = at_end ? out_pages.EndingAtGuard(room) : out_pages.AfterGuard();
+        ASSERT_EQ(sized_encode_(in, n, out, room), size) << n << ", room " << room;
+        if (room == size) {
+          ASSERT_EQ(Vornak::Crypto().Decode(std::string(out, size)), text) << n;
+        }
+      }
+      for (const std::string& source : {scrambled, malformed}) {
+        in = at_end ? in_pages.EndingAtGuard(source.size()) : in_pages.AfterGuard();
+        std::memcpy(in, source.data(), source.size());
+        for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+          const std::size_t expected = ExpectedDecode(source, flags).bytes.size();
+          for (std::size_t room : {expected, expected - (expected > 0)}) {
+            char* out = at_end ? out_pages.EndingAtGuard(room) : out_pages.AfterGuard();
+            vornak_fault fault;
+            ASSERT_EQ(sized_decode_(in, source.size(), out, room, flags, &fault), expected)
+                << n << ", room " << room;
+            if (room == expected && source == scrambled) {
+              ASSERT_EQ(std::string(out, n), text) << n;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #  define VORNAK_UNDER_SANITIZER 1
 #elif defined(__has_feature)
@@ -297,6 +559,36 @@ TEST_F(ModuleHost, ExhaustedMemoryGivesTheEmptyString) {
   EXPECT_EXIT(CallWithMemoryCap(encode_, buffer.data(), buffer.data()),
               ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(CallWithMemoryCap(decode_, buffer.data(), buffer.data() + 1),
+              ::testing::ExitedWithCode(0), "");
+}
+
+// As CallWithMemoryCap, for the sized functions: where `in` and `out`
+// overlap they need a copy, and say VORNAK_ERROR when none can be made.
+template <class Call>
+[[noreturn]] void SizedWithMemoryCap(Call call) {
+  const rlim_t cap = MappedBytes() + (16 << 20);
+  const rlimit limit{cap, cap};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  std::_Exit(call() == VORNAK_ERROR ? 0 : 1);
+}
+
+TEST_F(ModuleHost, SizedExhaustedMemoryGivesAnError) {
+#ifdef VORNAK_UNDER_SANITIZER
+  GTEST_SKIP() << "sanitizers reserve address space of their own";
+#endif
+#ifdef VORNAK_TESTS_EMULATED
+  GTEST_SKIP() << "qemu-user keeps RLIMIT_AS to itself: the program it runs is not capped";
+#endif
+  const std::size_t n = 64 << 20;
+  std::vector<char> buffer(2 * n + 1, 'v');
+  EXPECT_EXIT(
+      SizedWithMemoryCap([&] { return sized_encode_(buffer.data(), n, buffer.data(), 2 * n); }),
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(SizedWithMemoryCap([&] {
+                vornak_fault fault;
+                return sized_decode_(buffer.data(), n, buffer.data() + 1, n, VORNAK_LENIENT,
+                                     &fault);
+              }),
               ::testing::ExitedWithCode(0), "");
 }
 

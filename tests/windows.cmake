@@ -19,6 +19,9 @@ set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP wine)
 
 add_executable(vornak_windows_host_test windows_host_test.cpp)
 target_link_libraries(vornak_windows_host_test PRIVATE vornak_warnings)
+# vornak.h for the sized functions' types; the DLL is loaded at run time.
+target_include_directories(vornak_windows_host_test PRIVATE
+  $<TARGET_PROPERTY:vornak_module,INTERFACE_INCLUDE_DIRECTORIES>)
 add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 

@@ -15,9 +15,13 @@
 #  include "stack_offset_call.h"
 #endif
 
+#include "vornak.h"
+
 namespace {
 
 using Export = void(WINAPI*)(const char*, char*);
+using SizedEncode = decltype(&vornak_encode);
+using SizedDecode = decltype(&vornak_decode);
 
 int passed = 0;
 int failed = 0;
@@ -35,6 +39,8 @@ struct Module {
   HMODULE handle = nullptr;
   Export encode = nullptr;
   Export decode = nullptr;
+  SizedEncode sized_encode = nullptr;
+  SizedDecode sized_decode = nullptr;
 };
 
 Module module;
@@ -65,9 +71,16 @@ void Load() {
   CHECK(encode != nullptr && decode != nullptr);
   CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(1)) == encode);
   CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(2)) == decode);
-  CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(3)) == nullptr);
+  FARPROC sized_encode = GetProcAddress(module.handle, "vornak_encode");
+  FARPROC sized_decode = GetProcAddress(module.handle, "vornak_decode");
+  CHECK(sized_encode != nullptr && sized_decode != nullptr);
+  CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(3)) == sized_encode);
+  CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(4)) == sized_decode);
+  CHECK(GetProcAddress(module.handle, MAKEINTRESOURCEA(5)) == nullptr);
   module.encode = reinterpret_cast<Export>(reinterpret_cast<void*>(encode));
   module.decode = reinterpret_cast<Export>(reinterpret_cast<void*>(decode));
+  module.sized_encode = reinterpret_cast<SizedEncode>(reinterpret_cast<void*>(sized_encode));
+  module.sized_decode = reinterpret_cast<SizedDecode>(reinterpret_cast<void*>(sized_decode));
   ++passed;
 }
 
@@ -178,16 +191,120 @@ void DecodeOfGarbageStaysInItsBuffer() {
 }
 
 void ManyCallsInARow() {
-  // A calling-convention mismatch leaves 8 bytes on the stack per call: the
-  // stack overflows long before the loop ends, or the locals go wrong.
+  // A calling-convention mismatch leaves 8 to 24 bytes on the stack per
+  // call: the stack overflows long before the loop ends, or the locals go
+  // wrong.
   const std::string text = "calling convention";
   const std::string scrambled = Encode(text);
   char out[64];
+  std::size_t size = 0;
   for (int i = 0; i < 300000; ++i) {
     module.decode(scrambled.c_str(), out);
     module.encode(text.c_str(), out);
+    size = module.sized_decode(scrambled.data(), scrambled.size(), out, sizeof out, VORNAK_STRICT,
+                               nullptr);
+    size = module.sized_encode(text.data(), text.size(), out, sizeof out);
   }
+  CHECK(size < sizeof out);
+  out[size] = '\0';
   CHECK(Decode(out) == text);
+  ++passed;
+}
+
+// The sized functions with bytes of every value, NULs included: the size
+// asked for with no buffer, the result in exactly that room, nothing with
+// one byte less, and nothing written past the room either way. The other
+// functions read what they write where the bytes hold no NUL.
+std::string EncodeSized(const std::string& text, std::size_t extra_room) {
+  const std::size_t size = module.sized_encode(text.data(), text.size(), nullptr, 0);
+  std::vector<char> out(size + extra_room + 16, '\x55');
+  if (size > 0) {
+    if (module.sized_encode(text.data(), text.size(), out.data(), size - 1) != size) return "?";
+    for (char c : out) {
+      if (c != '\x55') return "?";
+    }
+  }
+  if (module.sized_encode(text.data(), text.size(), out.data(), size + extra_room) != size) {
+    return "?";
+  }
+  for (std::size_t i = size; i < out.size(); ++i) {
+    if (out[i] != '\x55') return "?";
+  }
+  return std::string(out.data(), size);
+}
+
+std::string DecodeSized(const std::string& text, unsigned flags, vornak_fault& fault) {
+  const std::size_t size = module.sized_decode(text.data(), text.size(), nullptr, 0, flags, &fault);
+  std::vector<char> out(size + 16, '\x55');
+  if (size > 0 &&
+      module.sized_decode(text.data(), text.size(), out.data(), size - 1, flags, &fault) != size) {
+    return "?";
+  }
+  for (char c : out) {
+    if (c != '\x55') return "?";
+  }
+  if (module.sized_decode(text.data(), text.size(), out.data(), size, flags, &fault) != size) {
+    return "?";
+  }
+  for (std::size_t i = size; i < out.size(); ++i) {
+    if (out[i] != '\x55') return "?";
+  }
+  return std::string(out.data(), size);
+}
+
+void SizedRoundTripsOfAnyBytes() {
+  std::string all_bytes(1, '\0');
+  all_bytes += HighBytes();
+  unsigned state = 5;
+  std::string long_bytes(9000, '\0');
+  for (char& c : long_bytes) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  for (const std::string& text : {std::string(), std::string("a\0b", 3), all_bytes, long_bytes}) {
+    for (std::size_t extra_room : {std::size_t{0}, 2 * text.size()}) {
+      const std::string scrambled = EncodeSized(text, extra_room);
+      for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+        vornak_fault fault{1, 1};
+        CHECK(DecodeSized(scrambled, flags, fault) == text);
+        CHECK(fault.kind == VORNAK_FAULT_NONE && fault.offset == 0);
+      }
+    }
+  }
+  const std::string text = HighBytes();
+  CHECK(Decode(EncodeSized(text, 0)) == text);
+  vornak_fault fault;
+  CHECK(DecodeSized(Encode(text), VORNAK_STRICT, fault) == text);
+  ++passed;
+}
+
+void SizedFaults() {
+  // '!' is an escape symbol, '#' another, 0x01 a character of neither table.
+  const struct {
+    const char* text;
+    std::size_t offset;
+    int kind;
+    std::size_t strict_size;
+    std::size_t lenient_size;  // a unit a symbol, or an escape symbol and the character after it
+  } cases[] = {
+      {"A!#A", 2, VORNAK_FAULT_ESCAPE_AFTER_ESCAPE, 1, 3},
+      {"AB\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 2, 3},
+      {"A!\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 1, 2},
+      {"AB!", 2, VORNAK_FAULT_MISSING_SYMBOL, 2, 3},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    vornak_fault fault{};
+    const std::string strict = DecodeSized(text, VORNAK_STRICT, fault);
+    CHECK(strict.size() == c.strict_size);
+    CHECK(fault.offset == c.offset && fault.kind == c.kind);
+    // Lenient decoding reports the fault too, and decodes as decode() does.
+    fault = vornak_fault{};
+    const std::string lenient = DecodeSized(text, VORNAK_LENIENT, fault);
+    CHECK(fault.offset == c.offset && fault.kind == c.kind);
+    CHECK(lenient.size() == c.lenient_size && lenient.compare(0, strict.size(), strict) == 0);
+    CHECK(lenient.substr(0, lenient.find('\0')) == Decode(text));
+  }
   ++passed;
 }
 
@@ -252,6 +369,8 @@ int main() {
     InAndOutMayOverlap();
     DecodeOfGarbageStaysInItsBuffer();
     ManyCallsInARow();
+    SizedRoundTripsOfAnyBytes();
+    SizedFaults();
 #if defined(__i386__)
     EveryStackOffset();
 #endif
