@@ -90,6 +90,7 @@ expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/
   /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
   "$lib/libvornak.so" "$lib/libvornak_scrambler.a" "$lib/pkgconfig/vornak.pc" \
+  "$lib/pkgconfig/vornak-cpp.pc" \
   "$lib/cmake/Vornak/VornakConfig.cmake" "$lib/cmake/Vornak/VornakConfigVersion.cmake" \
   "$lib/cmake/Vornak/VornakTargets.cmake" "$lib/cmake/Vornak/VornakTargets-release.cmake"
 expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1.gz
@@ -108,7 +109,9 @@ for package in libvornak1 libvornak-dev vornak python3-vornak; do
     grep -q 'MIT licence' "$work/root/usr/share/doc/$package/copyright" ||
     fail "$package: the copyright file does not name the MIT licence"
 done
-grep -qx 'prefix=/usr' "$work/root$lib/pkgconfig/vornak.pc" || fail "vornak.pc: prefix is not /usr"
+for pc in vornak vornak-cpp; do
+  grep -qx 'prefix=/usr' "$work/root$lib/pkgconfig/$pc.pc" || fail "$pc.pc: prefix is not /usr"
+done
 gzip -t "$work/root/usr/share/man/man1/vornak.1.gz" || fail "the man page is not gzipped"
 scrambled=$("$work/root/usr/bin/vornak" encode "from the package")
 [ "$("$work/root/usr/bin/vornak" decode "$scrambled")" = "from the package" ] ||
