@@ -98,23 +98,19 @@ function(vornak_deb_package component name section multi_arch synopsis details)
   endif()
   install(FILES "${deb_docs}/copyright" "${deb_docs}/changelog.Debian.gz"
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
-  # What lintian may leave unsaid, each with its reason.
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in"
-                 "${deb_docs}/${name}/lintian-overrides" @ONLY)
-  install(FILES "${deb_docs}/${name}/lintian-overrides" RENAME ${name}
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
 endfunction()
 
 vornak_deb_package(runtime "libvornak${PROJECT_VERSION_MAJOR}" libs same
   "text scrambler - shared library"
   "This package holds the shared library, libvornak.so.${PROJECT_VERSION_MAJOR}, with the C functions
-encode and decode."
+vornak_encode and vornak_decode, which take sizes, and encode and decode."
   LDCONFIG)
 vornak_deb_package(development libvornak-dev libdevel same
   "text scrambler - development files"
   "This package holds the C header vornak.h for the shared library, the C++
 class Vornak::Crypto as a static library with its headers, a CMake package
-(find_package(Vornak)) and a pkg-config file (vornak)."
+(find_package(Vornak)) and pkg-config files (vornak for C, vornak-cpp for
+C++)."
   DEPENDS "libvornak${PROJECT_VERSION_MAJOR} (= ${VORNAK_DEB_VERSION})")
 vornak_deb_package(tool vornak utils no
   "text scrambler - command-line tool"

@@ -32,12 +32,14 @@ cmake --build --preset bench > /dev/null
 ./build/bench/bench/vornak_bench --benchmark_filter='Export.*/1/65536$' --benchmark_min_time=0.01
 
 echo "== packages"
+# The release's file names carry the project's version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
 for preset in release mingw-i686 mingw-x86_64; do
   cmake --build --preset "$preset" --target package > "build/$preset/package.log"
 done
-bash tests/package/windows_zip_test.sh build/mingw-i686/vornak-1.0.0-win32.zip i686 \
+bash tests/package/windows_zip_test.sh "build/mingw-i686/vornak-$version-win32.zip" i686 \
      build/mingw-i686/zip-test
-bash tests/package/windows_zip_test.sh build/mingw-x86_64/vornak-1.0.0-win64.zip x86_64 \
+bash tests/package/windows_zip_test.sh "build/mingw-x86_64/vornak-$version-win64.zip" x86_64 \
      build/mingw-x86_64/zip-test
 bash tests/package/no_dlltool_test.sh build/mingw-x86_64-no-dlltool
 bash tests/package/debian_test.sh build/release build/release/deb-test

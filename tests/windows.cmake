@@ -120,7 +120,8 @@ set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
-                 -DDLL=$<TARGET_FILE:vornak_module> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
+                 -DDLL=$<TARGET_FILE:vornak_module> -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
 
 # Hosts call with the stack only as aligned as the ABI promises (4 bytes on
 # 32-bit Windows): no vector access to a stack frame that the function has

@@ -9,7 +9,7 @@ set -euo pipefail
 build=$(realpath "$1")
 work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-version=1.0.0
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 rm -rf "$work"
@@ -29,7 +29,7 @@ tarball=$build/vornak-${version}-linux-$(uname -m).tar.gz
 for f in "$runtime" "$dev" "$tool" "$python" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
 
 echo "-- lintian"
-# Errors and warnings fail; the packages' own overrides each say why.
+# Errors and warnings fail; the packages override none.
 lintian --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
   fail "lintian reports errors or warnings (above)"
 
@@ -81,11 +81,11 @@ expect() {  # expect PACKAGE.deb FILE...: exactly these files and links, and the
   local package
   package=$(field "$deb" Package)
   diff <(printf '%s\n' "$@" "/usr/share/doc/$package/copyright" \
-           "/usr/share/doc/$package/changelog.Debian.gz" "/usr/share/lintian/overrides/$package" |
+           "/usr/share/doc/$package/changelog.Debian.gz" |
          sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
 }
 lib=/usr/lib/$multiarch
-expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.1.0.0"
+expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.$version"
 expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/piecewise.hpp \
   /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
