@@ -41,9 +41,6 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A shlibs file, so that packages built against libvornak1 depend on it.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(VORNAK_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 # What cpack cannot put in a package itself is done after it by this script
 # (Multi-Arch, and ldconfig by trigger rather than maintainer scripts).
@@ -77,7 +74,10 @@ protect a secret.")
 # vornak_deb_package(COMPONENT NAME SECTION MULTI_ARCH SYNOPSIS DETAILS
 #                    [DEPENDS ...] [LDCONFIG])
 # MULTI_ARCH is the Multi-Arch field ("same", "foreign", or "no" for none);
-# LDCONFIG for a package with shared libraries in the linker's folders.
+# LDCONFIG for the package of libvornak.so.N in the linker's folders, which
+# also gets the shlibs file that makes packages built against it depend on
+# it. (CPack's own GENERATE_SHLIBS applies to every package, and warns on
+# the Python module, which has no soname and needs none.)
 set(CPACK_VORNAK_MULTI_ARCH "")
 function(vornak_deb_package component name section multi_arch synopsis details)
   cmake_parse_arguments(PARSE_ARGV 6 arg "LDCONFIG" "" "DEPENDS")
@@ -91,7 +91,11 @@ function(vornak_deb_package component name section multi_arch synopsis details)
   endif()
   if(arg_LDCONFIG)
     file(WRITE "${deb_docs}/${name}/triggers" "activate-noawait ldconfig\n")
-    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA "${deb_docs}/${name}/triggers" PARENT_SCOPE)
+    file(WRITE "${deb_docs}/${name}/shlibs"
+         "libvornak ${PROJECT_VERSION_MAJOR} ${name} (>= ${VORNAK_DEB_VERSION})\n")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA
+        "${deb_docs}/${name}/triggers" "${deb_docs}/${name}/shlibs" PARENT_SCOPE)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_STRICT_PERMISSION ON PARENT_SCOPE)
   endif()
   if(NOT multi_arch STREQUAL "no")
     set(CPACK_VORNAK_MULTI_ARCH ${CPACK_VORNAK_MULTI_ARCH} "${name}=${multi_arch}" PARENT_SCOPE)

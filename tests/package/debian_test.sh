@@ -30,7 +30,8 @@ for f in "$runtime" "$dev" "$tool" "$python" "$tarball"; do [ -f "$f" ] || fail 
 
 echo "-- lintian"
 # Errors and warnings fail; the packages override none.
-lintian --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
+# CI runs as root, which lintian would warn of on every run: --allow-root.
+lintian --allow-root --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
   fail "lintian reports errors or warnings (above)"
 
 echo "-- control fields"
