@@ -26,7 +26,7 @@ class Output {
   void Finish();
 
  private:
-  bool ansi_;
+  [[maybe_unused]] bool ansi_;  // read on Windows only
 };
 
 // Reports a failed write (quietly for a broken pipe) and exits with kBadData.
