@@ -96,9 +96,19 @@ add_test(NAME Tool.ArgumentsAsTyped
 set_tests_properties(Tool.ArgumentsAsTyped PROPERTIES
   PASS_REGULAR_EXPRESSION "all argument checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
 
+# Decoded text on a console, shown as its characters whatever the console's
+# code page (cmd's console under a terminal from script(1)).
+add_test(NAME Tool.ConsoleShowsCharacters
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_console.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli>
+                 ${VORNAK_NATIVE_BUILD}/cli/vornak ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(Tool.ConsoleShowsCharacters PROPERTIES
+  PASS_REGULAR_EXPRESSION "all console checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
                      CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike
-                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped PROPERTIES
+                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped Tool.ConsoleShowsCharacters
+                     PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.
