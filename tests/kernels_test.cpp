@@ -11,16 +11,10 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#  include <windows.h>
-#else
-#  include <sys/mman.h>
-#  include <unistd.h>
-#endif
-
 #include "scalar/core.hpp"
 
 #include "format/tables.hpp"
+#include "guarded_pages.hpp"
 #include "kernels/text_length.hpp"
 #include "test_support.hpp"
 #include "vornak/crypto.hpp"
@@ -103,6 +97,7 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
   }
 };
 
+using test::GuardedPages;
 using test::RandomBytes;
 using test::RandomScrambled;
 
@@ -436,58 +431,6 @@ TEST_P(Kernels, CleanPrefixStopsBeforeTheFirstFault) {
     }
   }
 }
-
-// Memory with no access on either side of a stretch, so that a read or a
-// write outside the caller's buffers faults, whatever the kernel.
-class GuardedPages {
- public:
-  explicit GuardedPages(std::size_t size) {
-#ifdef _WIN32
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    page_ = info.dwPageSize;
-#else
-    page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-    inner_ = (size + page_ - 1) / page_ * page_;
-    total_ = inner_ + 2 * page_;
-#ifdef _WIN32
-    base_ =
-        static_cast<char*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS));
-    DWORD old;
-    VirtualProtect(base_ + page_, inner_, PAGE_READWRITE, &old);
-#else
-    void* area = mmap(nullptr, total_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = area == MAP_FAILED ? nullptr : static_cast<char*>(area);
-    if (base_) mprotect(base_ + page_, inner_, PROT_READ | PROT_WRITE);
-#endif
-  }
-  ~GuardedPages() {
-#ifdef _WIN32
-    VirtualFree(base_, 0, MEM_RELEASE);
-#else
-    if (base_) munmap(base_, total_);
-#endif
-  }
-  GuardedPages(const GuardedPages&) = delete;
-  GuardedPages& operator=(const GuardedPages&) = delete;
-
-  bool ok() const {
-    return base_ != nullptr;
-  }
-  // Where `size` bytes end right at the guard page after them.
-  char* EndingAtGuard(std::size_t size) const {
-    return base_ + page_ + inner_ - size;
-  }
-  // Where they begin right after the guard page before them.
-  char* AfterGuard() const {
-    return base_ + page_;
-  }
-
- private:
-  std::size_t page_ = 0, inner_ = 0, total_ = 0;
-  char* base_ = nullptr;
-};
 
 TEST_P(Kernels, StayWithinTheCallersBuffers) {
   // Texts and outputs of exactly their size, each against a page that
