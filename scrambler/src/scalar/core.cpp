@@ -158,9 +158,14 @@ constexpr std::array<std::uint8_t, 256> unit_lengths = [] {
   return lengths;
 }();
 
-inline bool HasZeroByte(std::uint64_t word) {
+// Not 0 exactly where a byte of `word` is 0 (the high bit of some byte set).
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
   constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 0xFF;
-  return ((word - kOnes) & ~word & (kOnes << 7)) != 0;
+  return (word - kOnes) & ~word & (kOnes << 7);
+}
+
+inline bool HasZeroByte(std::uint64_t word) {
+  return ZeroBytes(word) != 0;
 }
 
 // Deciphers the `count` raw units of a chunk into `out`, the first at
@@ -170,6 +175,23 @@ template <bool kStopAtNul>
 std::size_t StoreChunk(const unsigned char* units, std::size_t count, std::size_t key,
                        unsigned char* out) {
   const unsigned char* stream = keystream_wide.data() + key;
+  if (count == kChunk) {
+    // A whole chunk with one test for a NUL: its words stay in registers
+    // until they are known to hold none.
+    std::uint64_t words[kChunk / 8];
+    std::uint64_t zeros = 0;
+    for (std::size_t w = 0; w < kChunk / 8; ++w) {
+      std::uint64_t mask;
+      std::memcpy(&words[w], units + 8 * w, 8);
+      std::memcpy(&mask, stream + 8 * w, 8);
+      words[w] ^= mask;
+      if (kStopAtNul) zeros |= ZeroBytes(words[w]);
+    }
+    if (zeros == 0) {
+      std::memcpy(out, words, kChunk);
+      return kChunk;
+    }
+  }
   std::size_t k = 0;
   for (; count - k >= 8; k += 8) {
     std::uint64_t word;
