@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "vornak.h"
+
 namespace vornak_test {
 
 // The exports as a host declares them: WINAPI (stdcall) on 32-bit Windows.
@@ -28,6 +30,9 @@ using Export = void(WINAPI*)(const char*, char*);
 #else
 using Export = void (*)(const char*, char*);
 #endif
+// The functions with sizes, as vornak.h declares them (WINAPI there too).
+using SizedEncode = decltype(&vornak_encode);
+using SizedDecode = decltype(&vornak_decode);
 
 // One load of the library.
 class HostLibrary {
@@ -141,6 +146,10 @@ class ModuleHost : public ::testing::Test {
     decode_ = reinterpret_cast<Export>(library_.Find("decode"));
     ASSERT_NE(encode_, nullptr);
     ASSERT_NE(decode_, nullptr);
+    sized_encode_ = reinterpret_cast<SizedEncode>(library_.Find("vornak_encode"));
+    sized_decode_ = reinterpret_cast<SizedDecode>(library_.Find("vornak_decode"));
+    ASSERT_NE(sized_encode_, nullptr);
+    ASSERT_NE(sized_decode_, nullptr);
   }
 
   void TearDown() override {
@@ -163,6 +172,8 @@ class ModuleHost : public ::testing::Test {
   HostLibrary library_;
   Export encode_ = nullptr;
   Export decode_ = nullptr;
+  SizedEncode sized_encode_ = nullptr;
+  SizedDecode sized_decode_ = nullptr;
 };
 
 // Every byte value but NUL, in order.

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "guarded_pages.hpp"
 #include "host_suite.hpp"
+#include "vornak.h"
 #include "vornak/crypto.hpp"
+#include "vornak/piecewise.hpp"
+#include "vornak/validate.hpp"
 
 namespace vornak_test {
 namespace {
@@ -193,6 +199,299 @@ TEST_F(ModuleHost, HostGeneratorUndisturbed) {
   std::srand(77);
   Encode(HighBytes());
   EXPECT_EQ(std::rand(), expected);
+}
+
+// The functions with sizes.
+
+std::string RandomBytes(std::mt19937& random, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// The text with every byte that is not printable shown as \xNN.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// vornak_decode as the C++ library decodes: as Decode (lenient) or as a
+// strict Decoder, with the fault of FindFault.
+struct Decoded {
+  std::string bytes;
+  std::optional<Vornak::Fault> fault;
+};
+
+Decoded ExpectedDecode(const std::string& text, unsigned flags) {
+  Decoded expected{Vornak::Crypto().Decode(text), Vornak::FindFault(text)};
+  if (flags == VORNAK_STRICT) {
+    Vornak::Decoder decoder(Vornak::Validation::kStrict);
+    std::string out(text.size() + 1, '\0');
+    std::size_t n = decoder.Update(text.data(), text.size(), out.data());
+    n += decoder.Finish(out.data() + n);
+    out.resize(n);
+    EXPECT_EQ(out, expected.bytes.substr(0, n)) << "a strict result begins the lenient one";
+    expected.bytes = out;
+  }
+  return expected;
+}
+
+// Scrambled texts of any bytes, and malformed ones of every kind of fault,
+// at the start, inside and at the end, short and past the stretches that
+// the functions work in.
+std::vector<std::string> TextsToDecode() {
+  const Vornak::Crypto crypto;
+  std::mt19937 random(31);
+  const std::string long_text = crypto.Encode(RandomBytes(random, 9000));
+  std::vector<std::string> texts = {"",
+                                    crypto.Encode(std::string("ab\0cd", 5)),
+                                    crypto.Encode(std::string(1, '\0') + HighBytes()),
+                                    long_text,
+                                    "!",
+                                    "A!",
+                                    "!#A",
+                                    "A!#A",
+                                    "\x01",
+                                    "A\x01B",
+                                    "A!\x01B",
+                                    "A!!",
+                                    long_text + "!",
+                                    long_text.substr(0, 5000) + "\x7F" + long_text.substr(5000),
+                                    long_text.substr(0, 4097) + "!#" + long_text.substr(4097)};
+  for (int round = 0; round < 300; ++round) {
+    std::string garbage(random() % 40, '\0');
+    for (char& c : garbage) c = static_cast<char>(random() % 4 ? 0x21 + random() % 94 : random());
+    texts.push_back(garbage);
+  }
+  return texts;
+}
+
+// A call into `capacity` bytes with canaries after them (or a null `out`):
+// its return value, and what it wrote if that fits.
+struct Sized {
+  std::size_t size;
+  std::string written;
+};
+
+template <class Call>
+Sized CallSized(Call call, std::size_t capacity, bool null_out = false) {
+  std::vector<char> out(capacity + 16, '\x55');
+  const std::size_t size = call(null_out ? nullptr : out.data(), capacity);
+  const std::size_t kept = size <= capacity && !null_out ? size : 0;
+  for (std::size_t i = kept; i < out.size(); ++i) {
+    EXPECT_EQ(out[i], '\x55') << "byte " << i << " of " << capacity << " changed";
+  }
+  return {size, std::string(out.data(), kept)};
+}
+
+TEST_F(ModuleHost, SizedEncodeOfAnyBytes) {
+  // The size asked for with no buffer, nothing written with too little
+  // room, and a result that both kinds of decoding read back.
+  std::mt19937 random(32);
+  std::vector<std::string> texts = {"", std::string(1, '\0'), std::string("a\0b\0", 4),
+                                    std::string(1, '\0') + HighBytes()};
+  for (std::size_t length : {1u, 63u, 2047u, 2049u, 9000u}) {
+    texts.push_back(RandomBytes(random, length));
+  }
+  for (const std::string& text : texts) {
+    const std::size_t n = text.size();
+    const std::time_t second = std::time(nullptr);
+    const std::string expected = Vornak::Crypto().Encode(text);
+    auto call = [&](char* out, std::size_t capacity) {
+      return sized_encode_(text.data(), n, out, capacity);
+    };
+    const std::size_t size = expected.size();
+    EXPECT_EQ(CallSized(call, 0, true).size, size) << "null out, length " << n;
+    for (std::size_t capacity : {std::size_t{0}, size - (size > 0), size, 2 * n, 2 * n + 9}) {
+      const Sized result = CallSized(call, capacity);
+      ASSERT_EQ(result.size, size) << "length " << n << ", capacity " << capacity;
+      if (capacity < size) continue;
+      EXPECT_EQ(Vornak::Crypto().Decode(result.written), text) << "capacity " << capacity;
+      if (std::time(nullptr) == second) {  // else the seed may differ
+        EXPECT_EQ(result.written, expected) << "length " << n << ", capacity " << capacity;
+      }
+      for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+        vornak_fault fault{1, 1};
+        std::string back(n, '\0');
+        back.resize(sized_decode_(result.written.data(), size, back.data(), n, flags, &fault));
+        EXPECT_EQ(back, text) << "length " << n << ", flags " << flags;
+        EXPECT_EQ(fault.offset, 0u);
+        EXPECT_EQ(fault.kind, VORNAK_FAULT_NONE);
+      }
+    }
+  }
+  EXPECT_EQ(sized_encode_(nullptr, 0, nullptr, 0), 0u);
+}
+
+TEST_F(ModuleHost, SizedAndPlainFunctionsReadEachOther) {
+  const std::string text = HighBytes();
+  std::string scrambled(2 * text.size(), '\0');
+  scrambled.resize(sized_encode_(text.data(), text.size(), scrambled.data(), scrambled.size()));
+  EXPECT_EQ(Decode(scrambled), text);
+
+  const std::string plain = Encode(text);
+  std::string back(plain.size(), '\0');
+  vornak_fault fault{1, 1};
+  back.resize(
+      sized_decode_(plain.data(), plain.size(), back.data(), back.size(), VORNAK_STRICT, &fault));
+  EXPECT_EQ(back, text);
+  EXPECT_EQ(fault.kind, VORNAK_FAULT_NONE);
+}
+
+TEST_F(ModuleHost, SizedDecodeLenientAndStrict) {
+  for (const std::string& text : TextsToDecode()) {
+    for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+      const Decoded expected = ExpectedDecode(text, flags);
+      const std::size_t size = expected.bytes.size();
+      const std::string where = Printable(text) + (flags == VORNAK_STRICT ? ", strict" : "");
+      std::vector<std::size_t> capacities = {0, size, text.size(), text.size() + 3};
+      if (size > 0) capacities.push_back(size - 1);
+      for (std::size_t capacity : capacities) {
+        vornak_fault fault{77, 77};
+        auto call = [&](char* out, std::size_t room) {
+          return sized_decode_(text.data(), text.size(), out, room, flags, &fault);
+        };
+        const Sized result = CallSized(call, capacity, capacity == 0);
+        ASSERT_EQ(result.size, size) << where << ", capacity " << capacity;
+        if (capacity >= size) {
+          ASSERT_EQ(result.written, expected.bytes) << where;
+        }
+        if (expected.fault) {
+          EXPECT_EQ(fault.offset, expected.fault->position) << where;
+          EXPECT_EQ(fault.kind, static_cast<int>(expected.fault->kind) + 1) << where;
+        } else {
+          EXPECT_EQ(fault.offset, 0u) << where;
+          EXPECT_EQ(fault.kind, VORNAK_FAULT_NONE) << where;
+        }
+      }
+      // No fault asked for.
+      std::string out(text.size(), '\0');
+      out.resize(sized_decode_(text.data(), text.size(), out.data(), out.size(), flags, nullptr));
+      EXPECT_EQ(out, expected.bytes) << where;
+    }
+  }
+}
+
+TEST_F(ModuleHost, SizedFaultsAreTheHeadersCodes) {
+  // '!' is an escape symbol, '#' another, 0x01 a character of neither table.
+  // Lenient decoding reports the fault too, and decodes as decode() does.
+  const struct {
+    std::string text;
+    std::size_t offset;
+    int kind;
+    std::size_t strict_size;
+    std::size_t lenient_size;  // a unit a symbol, or an escape symbol and the character after it
+  } cases[] = {
+      {"A!#A", 2, VORNAK_FAULT_ESCAPE_AFTER_ESCAPE, 1, 3},
+      {"AB\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 2, 3},
+      {"A!\x01", 2, VORNAK_FAULT_FOREIGN_CHARACTER, 1, 2},
+      {"AB!", 2, VORNAK_FAULT_MISSING_SYMBOL, 2, 3},
+  };
+  for (const auto& c : cases) {
+    std::string decoded[2];  // by flags: lenient, strict
+    for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+      const std::size_t size = flags == VORNAK_STRICT ? c.strict_size : c.lenient_size;
+      const std::string where = Printable(c.text) + (flags == VORNAK_STRICT ? ", strict" : "");
+      for (std::size_t capacity : {std::size_t{0}, size - 1, size, std::size_t{8}}) {
+        vornak_fault fault{};
+        auto call = [&](char* out, std::size_t room) {
+          return sized_decode_(c.text.data(), c.text.size(), out, room, flags, &fault);
+        };
+        const Sized result = CallSized(call, capacity, capacity == 0);
+        EXPECT_EQ(result.size, size) << where << ", capacity " << capacity;
+        EXPECT_EQ(fault.offset, c.offset) << where;
+        EXPECT_EQ(fault.kind, c.kind) << where;
+        if (capacity >= size) decoded[flags] = result.written;
+      }
+    }
+    EXPECT_EQ(decoded[VORNAK_LENIENT].compare(0, c.strict_size, decoded[VORNAK_STRICT]), 0)
+        << Printable(c.text);
+    const std::string& lenient = decoded[VORNAK_LENIENT];
+    EXPECT_EQ(lenient.substr(0, lenient.find('\0')), Decode(c.text)) << Printable(c.text);
+  }
+}
+
+TEST_F(ModuleHost, SizedInAndOutMayOverlap) {
+  // Short texts, and long ones whose overlap takes a copy of the input;
+  // `in` at `shift` within one buffer and `out` at its start, and the other
+  // way round, with the capacity the result needs.
+  std::mt19937 random(33);
+  for (std::size_t n : {std::size_t{300}, std::size_t{20000}}) {
+    const std::string text = RandomBytes(random, n);
+    const std::string scrambled = Vornak::Crypto().Encode(text);
+    const std::size_t size = scrambled.size();
+    for (std::size_t shift : {std::size_t{0}, std::size_t{1}, n / 2, n}) {
+      std::vector<char> buffer(shift + 2 * n);
+      std::memcpy(buffer.data() + shift, text.data(), n);
+      ASSERT_EQ(sized_encode_(buffer.data() + shift, n, buffer.data(), size), size);
+      ASSERT_EQ(Vornak::Crypto().Decode(std::string(buffer.data(), size)), text) << shift;
+      std::memcpy(buffer.data(), text.data(), n);
+      ASSERT_EQ(sized_encode_(buffer.data(), n, buffer.data() + shift, size), size);
+      ASSERT_EQ(Vornak::Crypto().Decode(std::string(buffer.data() + shift, size)), text) << shift;
+
+      for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+        std::memcpy(buffer.data() + shift, scrambled.data(), size);
+        ASSERT_EQ(sized_decode_(buffer.data() + shift, size, buffer.data(), n, flags, nullptr), n);
+        ASSERT_EQ(std::string(buffer.data(), n), text) << shift;
+        std::memcpy(buffer.data(), scrambled.data(), size);
+        ASSERT_EQ(sized_decode_(buffer.data(), size, buffer.data() + shift, n, flags, nullptr), n);
+        ASSERT_EQ(std::string(buffer.data() + shift, n), text) << shift;
+      }
+    }
+  }
+}
+
+TEST_F(ModuleHost, SizedCallsStayWithinTheirBuffers) {
+  // Inputs and outputs of exactly their size against a page that cannot be
+  // touched, after them and before them, at every length around the
+  // kernels' steps, with too little room as well.
+  using Vornak::test::GuardedPages;
+  GuardedPages in_pages(8192), out_pages(8192);
+  ASSERT_TRUE(in_pages.ok() && out_pages.ok());
+  std::mt19937 random(34);
+  for (std::size_t n = 0; n <= 300; ++n) {
+    const std::string text = RandomBytes(random, n);
+    const std::string scrambled = Vornak::Crypto().Encode(text);
+    const std::string malformed = scrambled + "!";
+    const std::size_t size = scrambled.size();
+    for (const bool at_end : {true, false}) {
+      char* in = at_end ? in_pages.EndingAtGuard(n) : in_pages.AfterGuard();
+      std::memcpy(in, text.data(), n);
+      for (std::size_t room : {size, size - (size > 0)}) {
+        char* out = at_end ? out_pages.EndingAtGuard(room) : out_pages.AfterGuard();
+        ASSERT_EQ(sized_encode_(in, n, out, room), size) << n << ", room " << room;
+        if (room == size) {
+          ASSERT_EQ(Vornak::Crypto().Decode(std::string(out, size)), text) << n;
+        }
+      }
+      for (const std::string& source : {scrambled, malformed}) {
+        in = at_end ? in_pages.EndingAtGuard(source.size()) : in_pages.AfterGuard();
+        std::memcpy(in, source.data(), source.size());
+        for (const unsigned flags : {VORNAK_LENIENT, VORNAK_STRICT}) {
+          const std::size_t expected = ExpectedDecode(source, flags).bytes.size();
+          for (std::size_t room : {expected, expected - (expected > 0)}) {
+            char* out = at_end ? out_pages.EndingAtGuard(room) : out_pages.AfterGuard();
+            vornak_fault fault;
+            ASSERT_EQ(sized_decode_(in, source.size(), out, room, flags, &fault), expected)
+                << n << ", room " << room;
+            if (room == expected && source == scrambled) {
+              ASSERT_EQ(std::string(out, n), text) << n;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_suite.hpp"
+#include "vornak.h"
 
 #if defined(__i386__)
 #  include "stack_offset_call.h"
@@ -18,24 +19,42 @@ namespace vornak_test {
 namespace {
 
 TEST_F(ModuleHost, ExportsByNameAndByOrdinal) {
+  // The fixture found them by name; vornak.def fixes their ordinals.
+  const struct {
+    WORD ordinal;
+    void* function;
+  } exports[] = {
+      {1, reinterpret_cast<void*>(encode_)},
+      {2, reinterpret_cast<void*>(decode_)},
+      {3, reinterpret_cast<void*>(sized_encode_)},
+      {4, reinterpret_cast<void*>(sized_decode_)},
+  };
   const HMODULE handle = library_.handle();
-  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(1))),
-            reinterpret_cast<void*>(encode_));
-  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(2))),
-            reinterpret_cast<void*>(decode_));
-  EXPECT_EQ(GetProcAddress(handle, MAKEINTRESOURCEA(3)), nullptr);
+  for (const auto& e : exports) {
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(e.ordinal))),
+              e.function)
+        << "ordinal " << e.ordinal;
+  }
+  EXPECT_EQ(GetProcAddress(handle, MAKEINTRESOURCEA(5)), nullptr);
 }
 
 TEST_F(ModuleHost, ManyCallsInARow) {
-  // A calling-convention mismatch leaves 8 bytes on the stack per call: the
-  // stack overflows long before the loop ends, or the locals go wrong.
+  // A calling-convention mismatch leaves 8 to 24 bytes on the stack per
+  // call: the stack overflows long before the loop ends, or the locals go
+  // wrong.
   const std::string text = "calling convention";
   const std::string scrambled = Encode(text);
   char out[64];
+  std::size_t size = 0;
   for (int i = 0; i < 300000; ++i) {
     decode_(scrambled.c_str(), out);
     encode_(text.c_str(), out);
+    size =
+        sized_decode_(scrambled.data(), scrambled.size(), out, sizeof out, VORNAK_STRICT, nullptr);
+    size = sized_encode_(text.data(), text.size(), out, sizeof out);
   }
+  ASSERT_LT(size, sizeof out);
+  out[size] = '\0';
   EXPECT_EQ(Decode(out), text);
 }
 
