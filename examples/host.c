@@ -6,19 +6,17 @@
 #include "vornak.h"
 
 static int round_trip(const char* text) {
-  const size_t n = strlen(text);
-  char* scrambled = malloc(2 * n + 1); /* every byte becomes one or two characters */
-  char* restored = malloc(2 * n + 1);  /* at least strlen(scrambled) + 1 */
-  if (scrambled == NULL || restored == NULL) {
+  char* scrambled = malloc(2 * strlen(text) + 1); /* each byte: one or two characters */
+  char* restored = malloc(2 * strlen(text) + 1);  /* at least strlen(scrambled) + 1 */
+  int same = 0;
+  if (scrambled != NULL && restored != NULL) {
+    encode(text, scrambled);
+    decode(scrambled, restored);
+    printf("text:      %s\nscrambled: %s\nrestored:  %s\n", text, scrambled, restored);
+    same = strcmp(text, restored) == 0;
+  } else {
     fprintf(stderr, "vornak-host: out of memory\n");
-    free(scrambled);
-    free(restored);
-    return 0;
   }
-  encode(text, scrambled);
-  decode(scrambled, restored);
-  printf("text:      %s\nscrambled: %s\nrestored:  %s\n", text, scrambled, restored);
-  const int same = strcmp(text, restored) == 0;
   free(scrambled);
   free(restored);
   return same;
