@@ -121,7 +121,7 @@ def check_stored(readme, tool_dir):
     except configparser.InterpolationSyntaxError:
         pass
     if yaml:
-        for plain in ["!ab", "*ab", "[ab]", "#ab", "%ab", "@ab", "123", "1_000"]:
+        for plain in ["!ab", "*ab", "[ab]", "#ab", "%ab", "@ab", "123", "1_000", "on", "Yes"]:
             try:
                 if yaml.safe_load("k: " + plain + "\n")["k"] == plain:
                     failures.append(f"unquoted YAML reads {plain} as it is")
