@@ -12,7 +12,7 @@ def main(texts):
         if restored.decode("utf-8") != text:
             return 1
     try:
-        vornak.decode("AB~", strict=True)          # strict: malformed texts raise
+        vornak.decode("AB~", strict=True)           # strict: malformed texts raise
     except vornak.FormatError as error:
         print(f"refused: {error} (offset {error.offset})")
     return 0
