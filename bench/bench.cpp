@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -172,6 +173,36 @@ BENCHMARK(Base64Encode)->Apply(Sizes);
 BENCHMARK(Base64Decode)->Apply(Sizes);
 BENCHMARK(Memcpy)->Apply(Sizes);
 
+// Debian's libbenchmark (1.7.1) is compiled without NDEBUG, so its context
+// report always warns "Library was built as DEBUG", whatever this build is.
+// The timed loop (the range-for over State) is inline in benchmark.h and
+// compiled here with the rest of the benchmarks, and the library's own code
+// runs once a run, outside it: the figures are not affected, and the line is
+// dropped. Everything else goes to the reporter that the flags choose.
+class WithoutLibraryBuildWarning : public benchmark::BenchmarkReporter {
+ public:
+  explicit WithoutLibraryBuildWarning(benchmark::BenchmarkReporter* reporter)
+      : reporter_(reporter) {}
+
+  bool ReportContext(const Context& context) override {
+    std::ostream& errors = reporter_->GetErrorStream();
+    std::ostringstream text;
+    reporter_->SetErrorStream(&text);
+    const bool go_on = reporter_->ReportContext(context);
+    reporter_->SetErrorStream(&errors);
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Library was built as DEBUG") == std::string::npos) errors << line << '\n';
+    }
+    return go_on;
+  }
+  void ReportRuns(const std::vector<Run>& runs) override { reporter_->ReportRuns(runs); }
+  void Finalize() override { reporter_->Finalize(); }
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> reporter_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +216,8 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  WithoutLibraryBuildWarning reporter(benchmark::CreateDefaultDisplayReporter());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

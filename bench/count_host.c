@@ -1,11 +1,12 @@
 /*
  * The host whose instructions bench/counts.sh counts under qemu-user: it
  * calls one of the exports CALLS times on SIZE random bytes (values 1..255,
- * so that the export sees all of them), or on their encoding. Everything but
+ * so that the export sees all of them), or on their encoding, or both in
+ * turn (a round trip: encode, then decode what it gave). Everything but
  * the calls (loading, the text, the first call's set-up) is alike for every
  * CALLS, so the difference between two runs is the calls' own.
  *
- * Usage: count_host encode|decode SIZE CALLS
+ * Usage: count_host encode|decode|round-trip SIZE CALLS
  * The input, its encoding and the output lie in one block, in that order,
  * so that every run takes the same path through the exports.
  */
@@ -21,13 +22,15 @@ int main(int argc, char** argv) {
   unsigned state = 42;
   size_t size, i;
   long calls, c;
-  int decoding;
+  int decoding, round_trip;
   char *plain, *scrambled, *out;
-  if (argc != 4 || (strcmp(argv[1], "encode") != 0 && strcmp(argv[1], "decode") != 0)) {
-    fprintf(stderr, "usage: count_host encode|decode SIZE CALLS\n");
+  if (argc != 4 || (strcmp(argv[1], "encode") != 0 && strcmp(argv[1], "decode") != 0 &&
+                    strcmp(argv[1], "round-trip") != 0)) {
+    fprintf(stderr, "usage: count_host encode|decode|round-trip SIZE CALLS\n");
     return 2;
   }
-  decoding = strcmp(argv[1], "decode") == 0;
+  round_trip = strcmp(argv[1], "round-trip") == 0;
+  decoding = round_trip || strcmp(argv[1], "decode") == 0;
   size = (size_t)strtoul(argv[2], NULL, 10);
   calls = strtol(argv[3], NULL, 10);
   plain = malloc(size + 1 + 2 * (2 * size + 1));
@@ -41,7 +44,10 @@ int main(int argc, char** argv) {
   plain[size] = '\0';
   encode(plain, scrambled);
   for (c = 0; c < calls; ++c) {
-    if (decoding) {
+    if (round_trip) {
+      encode(plain, scrambled);
+      decode(scrambled, out);
+    } else if (decoding) {
       decode(scrambled, out);
     } else {
       encode(plain, out);

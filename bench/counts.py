@@ -6,7 +6,9 @@ s390x-linux-gnu cross builds) and every kernel it has that qemu runs, the
 count host (count_host.c) calls encode or decode under the counting plugin
 (count_plugin.c): per byte from 256 KiB of random bytes (3 calls less 1,
 over the bytes of 2), per 16-byte call from 3,000 calls less 1,000 (over
-2,000). Counts are exact: the same binaries on the same input count alike
+2,000). A 16-byte round trip is an encode and a decode of what it gave, the
+figure that a host which reads back what it stored pays, and the one that
+issues have quoted as a 16-byte decode. Counts are exact: the same binaries on the same input count alike
 on every machine, whatever its speed.
 
 Build the presets release, aarch64-linux-gnu and s390x-linux-gnu first. Then
@@ -38,7 +40,8 @@ MACHINES = (
     ("aarch64", "build/aarch64-linux-gnu", ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]),
     ("s390x", "build/s390x-linux-gnu", ["qemu-s390x", "-L", "/usr/s390x-linux-gnu"]),
 )
-COLUMNS = ("encode per byte", "decode per byte", "encode 16-byte call", "decode 16-byte call")
+COLUMNS = ("encode per byte", "decode per byte", "encode 16-byte call", "decode 16-byte call",
+           "16-byte round trip")
 
 
 def Environment(kernel):
@@ -93,6 +96,8 @@ def Measure():
             for size, calls in ((BULK_BYTES, BULK_CALLS), (SHORT_BYTES, SHORT_CALLS)):
                 for n in calls:
                     jobs.append((machine, kernel, direction, size, n, qemu, build))
+        for n in SHORT_CALLS:
+            jobs.append((machine, kernel, "round-trip", SHORT_BYTES, n, qemu, build))
     counts = {}
     with tempfile.TemporaryDirectory() as scratch:
         with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
@@ -109,7 +114,10 @@ def Measure():
                 more = counts[(machine, kernel, direction, size, calls[1])]
                 fewer = counts[(machine, kernel, direction, size, calls[0])]
                 figures.append((more - fewer) / per)
-        rows.append((machine, kernel, is_default, figures[0], figures[1], figures[2], figures[3]))
+        more = counts[(machine, kernel, "round-trip", SHORT_BYTES, SHORT_CALLS[1])]
+        fewer = counts[(machine, kernel, "round-trip", SHORT_BYTES, SHORT_CALLS[0])]
+        figures.append((more - fewer) / (SHORT_CALLS[1] - SHORT_CALLS[0]))
+        rows.append((machine, kernel, is_default, *figures))
     return rows, notes
 
 
@@ -119,7 +127,7 @@ def BuiltKernels(machine):
 
 
 def Figures(row):
-    return [f"{row[3]:.2f}", f"{row[4]:.2f}", f"{row[5]:.0f}", f"{row[6]:.0f}"]
+    return [f"{row[3]:.2f}", f"{row[4]:.2f}", f"{row[5]:.0f}", f"{row[6]:.0f}", f"{row[7]:.0f}"]
 
 
 def PrintTable(rows, notes):

@@ -31,7 +31,8 @@ or CRLF, is not part of it).
       --lenient      decode any text as the library does, instead of refusing
                      texts that encode could not have produced
       --ansi         on Windows, take each TEXT in the ANSI code page, as an
-                     ANSI program hands it to the library, instead of UTF-8
+                     ANSI program hands it to the library, instead of UTF-8,
+                     and show decoded texts on a console in that code page
   -T, --threads=N    with --whole, work on N threads (0: one per processor;
                      by default one per processor, up to 4); the output is
                      the same for every N

@@ -191,7 +191,7 @@ class Lines {
 
  private:
   const Options& options_;
-  Output output_;
+  Output output_{options_.ansi};
   int status_ = kFine;
 };
 

@@ -18,10 +18,16 @@ constexpr int kUsage = 2;
 
 // Standard output through stdio, with every failure reported. A reader that
 // went away (a broken pipe) ends the tool quietly, as it does other filters.
+// On a Windows console, text goes as UTF-16 (see console.hpp): read as UTF-8,
+// or with `ansi` in the ANSI code page.
 class Output {
  public:
+  explicit Output(bool ansi = false) : ansi_(ansi) {}
   void Write(std::string_view bytes);
   void Finish();
+
+ private:
+  [[maybe_unused]] bool ansi_;  // read on Windows only
 };
 
 // Reports a failed write (quietly for a broken pipe) and exits with kBadData.

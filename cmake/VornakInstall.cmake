@@ -1,7 +1,7 @@
 # cmake --install: the static C++ library and its headers, the shared library
 # with its chief header, the tool and its man page, a CMake package
-# (find_package(Vornak) gives Vornak::scrambler and Vornak::module) and a
-# pkg-config file for the C library. The components (runtime, development,
+# (find_package(Vornak) gives Vornak::scrambler and Vornak::module) and
+# pkg-config files for the C library and the C++ one. The components (runtime, development,
 # tool) are what the Debian packages split along.
 include(CMakePackageConfigHelpers)
 
@@ -38,27 +38,32 @@ install(FILES "${PROJECT_BINARY_DIR}/VornakConfig.cmake"
               "${PROJECT_BINARY_DIR}/VornakConfigVersion.cmake"
         DESTINATION ${VORNAK_CMAKE_DIR} COMPONENT development)
 
-# The .pc file names its prefix outright when it is installed where it is
-# to be used: into the prefix the build was configured for, or staged for a
+# The .pc files, vornak for the C functions and vornak-cpp for the C++
+# library, name their prefix outright when installed where they are to be
+# used: into the prefix the build was configured for, or staged for a
 # package (DESTDIR; cpack makes the .debs so, with prefix /usr). Installed
-# anywhere else (cmake --install --prefix, the tarball, the zips) it finds
-# the prefix from its own place, so that the tree can move.
+# anywhere else (cmake --install --prefix, the tarball, the zips) they find
+# the prefix from their own place, so that the tree can move.
 file(RELATIVE_PATH VORNAK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VORNAK_PC_TO_PREFIX "${VORNAK_PC_TO_PREFIX}")
 set(VORNAK_PC_PREFIX "@VORNAK_PC_PREFIX@")  # put in at install time
-configure_file(cmake/vornak.pc.in "${PROJECT_BINARY_DIR}/vornak.pc.in" @ONLY)
+foreach(pc IN ITEMS vornak vornak-cpp)
+  configure_file(cmake/${pc}.pc.in "${PROJECT_BINARY_DIR}/${pc}.pc.in" @ONLY)
+endforeach()
 set(pc_code [[
   if(NOT "$ENV{DESTDIR}" STREQUAL "" OR CMAKE_INSTALL_PREFIX STREQUAL "@CMAKE_INSTALL_PREFIX@")
     set(VORNAK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
   else()
     set(VORNAK_PC_PREFIX "\${pcfiledir}/@VORNAK_PC_TO_PREFIX@")
   endif()
-  configure_file("@PROJECT_BINARY_DIR@/vornak.pc.in" "@PROJECT_BINARY_DIR@/vornak.pc" @ONLY)
+  foreach(pc IN ITEMS vornak vornak-cpp)
+    configure_file("@PROJECT_BINARY_DIR@/${pc}.pc.in" "@PROJECT_BINARY_DIR@/${pc}.pc" @ONLY)
+  endforeach()
 ]])
 string(CONFIGURE "${pc_code}" pc_code @ONLY)
 install(CODE "${pc_code}" COMPONENT development)
-install(FILES "${PROJECT_BINARY_DIR}/vornak.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-        COMPONENT development)
+install(FILES "${PROJECT_BINARY_DIR}/vornak.pc" "${PROJECT_BINARY_DIR}/vornak-cpp.pc"
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 if(WIN32)
   # For Windows developers: the .def (their own tools can make an import

@@ -41,9 +41,6 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A shlibs file, so that packages built against libvornak1 depend on it.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(VORNAK_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 # What cpack cannot put in a package itself is done after it by this script
 # (Multi-Arch, and ldconfig by trigger rather than maintainer scripts).
@@ -77,7 +74,10 @@ protect a secret.")
 # vornak_deb_package(COMPONENT NAME SECTION MULTI_ARCH SYNOPSIS DETAILS
 #                    [DEPENDS ...] [LDCONFIG])
 # MULTI_ARCH is the Multi-Arch field ("same", "foreign", or "no" for none);
-# LDCONFIG for a package with shared libraries in the linker's folders.
+# LDCONFIG for the package of libvornak.so.N in the linker's folders, which
+# also gets the shlibs file that makes packages built against it depend on
+# it. (CPack's own GENERATE_SHLIBS applies to every package, and warns on
+# the Python module, which has no soname and needs none.)
 set(CPACK_VORNAK_MULTI_ARCH "")
 function(vornak_deb_package component name section multi_arch synopsis details)
   cmake_parse_arguments(PARSE_ARGV 6 arg "LDCONFIG" "" "DEPENDS")
@@ -91,30 +91,30 @@ function(vornak_deb_package component name section multi_arch synopsis details)
   endif()
   if(arg_LDCONFIG)
     file(WRITE "${deb_docs}/${name}/triggers" "activate-noawait ldconfig\n")
-    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA "${deb_docs}/${name}/triggers" PARENT_SCOPE)
+    file(WRITE "${deb_docs}/${name}/shlibs"
+         "libvornak ${PROJECT_VERSION_MAJOR} ${name} (>= ${VORNAK_DEB_VERSION})\n")
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA
+        "${deb_docs}/${name}/triggers" "${deb_docs}/${name}/shlibs" PARENT_SCOPE)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_STRICT_PERMISSION ON PARENT_SCOPE)
   endif()
   if(NOT multi_arch STREQUAL "no")
     set(CPACK_VORNAK_MULTI_ARCH ${CPACK_VORNAK_MULTI_ARCH} "${name}=${multi_arch}" PARENT_SCOPE)
   endif()
   install(FILES "${deb_docs}/copyright" "${deb_docs}/changelog.Debian.gz"
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
-  # What lintian may leave unsaid, each with its reason.
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in"
-                 "${deb_docs}/${name}/lintian-overrides" @ONLY)
-  install(FILES "${deb_docs}/${name}/lintian-overrides" RENAME ${name}
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
 endfunction()
 
 vornak_deb_package(runtime "libvornak${PROJECT_VERSION_MAJOR}" libs same
   "text scrambler - shared library"
   "This package holds the shared library, libvornak.so.${PROJECT_VERSION_MAJOR}, with the C functions
-encode and decode."
+vornak_encode and vornak_decode, which take sizes, and encode and decode."
   LDCONFIG)
 vornak_deb_package(development libvornak-dev libdevel same
   "text scrambler - development files"
   "This package holds the C header vornak.h for the shared library, the C++
 class Vornak::Crypto as a static library with its headers, a CMake package
-(find_package(Vornak)) and a pkg-config file (vornak)."
+(find_package(Vornak)) and pkg-config files (vornak for C, vornak-cpp for
+C++)."
   DEPENDS "libvornak${PROJECT_VERSION_MAJOR} (= ${VORNAK_DEB_VERSION})")
 vornak_deb_package(tool vornak utils no
   "text scrambler - command-line tool"

@@ -1,7 +1,9 @@
 # Checks the DLL's tables as a Windows host sees them: exactly encode at
-# ordinal 1 and decode at ordinal 2, imports from system libraries only, and
-# a version resource of 1.0.0.0.
-# Usage: cmake -DOBJDUMP=objdump -DWINDRES=windres -DDLL=vornak.dll -P check_dll.cmake
+# ordinal 1, decode at 2, vornak_encode at 3 and vornak_decode at 4, all by
+# name, imports from system libraries only, and
+# a version resource of VERSION (the project's, as 1.1.0).
+# Usage: cmake -DOBJDUMP=objdump -DWINDRES=windres -DDLL=vornak.dll -DVERSION=1.1.0
+#              -P check_dll.cmake
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p failed on ${DLL}")
@@ -20,8 +22,9 @@ foreach(entry IN LISTS entries)
   list(APPEND exports "${CMAKE_MATCH_2}@${ordinal}")
 endforeach()
 list(SORT exports)
-if(NOT exports STREQUAL "decode@2;encode@1")
-  message(FATAL_ERROR "expected exports encode@1 and decode@2, found: ${exports}")
+if(NOT exports STREQUAL "decode@2;encode@1;vornak_decode@4;vornak_encode@3")
+  message(FATAL_ERROR "expected exports encode@1, decode@2, vornak_encode@3 and vornak_decode@4, "
+                      "found: ${exports}")
 endif()
 
 # Imports: only the operating system's own libraries.
@@ -37,8 +40,12 @@ endforeach()
 # The version resource.
 execute_process(COMMAND "${WINDRES}" -J coff -O rc -i "${DLL}" OUTPUT_VARIABLE resources
                 RESULT_VARIABLE status)
-foreach(field IN ITEMS "FILEVERSION 1, 0, 0, 0" "PRODUCTVERSION 1, 0, 0, 0"
-                       "\"FileVersion\", \"1.0.0.0\"" "\"ProductVersion\", \"1.0.0.0\""
+if(NOT VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+  message(FATAL_ERROR "VERSION must be the project's version, as 1.1.0, not '${VERSION}'")
+endif()
+set(numbers "${CMAKE_MATCH_1}, ${CMAKE_MATCH_2}, ${CMAKE_MATCH_3}, 0")
+foreach(field IN ITEMS "FILEVERSION ${numbers}" "PRODUCTVERSION ${numbers}"
+                       "\"FileVersion\", \"${VERSION}.0\"" "\"ProductVersion\", \"${VERSION}.0\""
                        "\"OriginalFilename\", \"vornak.dll\"" "\"CompanyName\", \""
                        "\"FileDescription\", \"" "\"ProductName\", \"" "\"LegalCopyright\", \"")
   string(FIND "${resources}" "${field}" at)
@@ -46,4 +53,4 @@ foreach(field IN ITEMS "FILEVERSION 1, 0, 0, 0" "PRODUCTVERSION 1, 0, 0, 0"
     message(FATAL_ERROR "the version resource lacks ${field}")
   endif()
 endforeach()
-message(STATUS "exports: ${exports}; imports: ${imports}; version 1.0.0.0")
+message(STATUS "exports: ${exports}; imports: ${imports}; version ${VERSION}.0")

@@ -1,5 +1,5 @@
-# Fails unless the dynamic symbol table of LIBRARY defines exactly encode and
-# decode. Usage: cmake -DNM=nm -DLIBRARY=libvornak.so -P check_exports.cmake
+# Fails unless the dynamic symbol table of LIBRARY defines exactly encode,
+# decode, vornak_encode and vornak_decode. Usage: cmake -DNM=nm -DLIBRARY=libvornak.so -P check_exports.cmake
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
                 OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,7 +12,8 @@ foreach(line IN LISTS lines)
   list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-if(NOT names STREQUAL "decode;encode")
-  message(FATAL_ERROR "expected exactly decode and encode, the library defines: ${names}")
+if(NOT names STREQUAL "decode;encode;vornak_decode;vornak_encode")
+  message(FATAL_ERROR "expected exactly decode, encode, vornak_decode and vornak_encode, "
+                      "the library defines: ${names}")
 endif()
 message(STATUS "exports: ${names}")

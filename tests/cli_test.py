@@ -262,10 +262,10 @@ class Usage(unittest.TestCase):
             self.assertIn(b"Usage: vornak encode", result.stdout)
         version = run("--version")
         self.assertEqual(version.returncode, 0)
-        self.assertRegex(version.stdout, rb"^vornak 1\.0\.0\nkernel: (scalar|sse41|avx2|avx512)\n$")
+        self.assertRegex(version.stdout, rb"^vornak 1\.1\.0\nkernel: (scalar|sse41|avx2|avx512)\n$")
         # VORNAK_KERNEL forces a kernel, and the tool names it.
         forced = run("--version", env=dict(os.environ, VORNAK_KERNEL="scalar"))
-        self.assertEqual(forced.stdout, b"vornak 1.0.0\nkernel: scalar\n")
+        self.assertEqual(forced.stdout, b"vornak 1.1.0\nkernel: scalar\n")
 
     def test_usage_errors_exit_2(self):
         # getopt_long's own messages for the options, as GNU tools give them.
@@ -299,7 +299,7 @@ class Usage(unittest.TestCase):
         self.assertEqual(whole.returncode, 0)
         self.assertEqual(whole.stdout.count(b"\n"), 1)
         self.assertEqual(run("decode", "--wh", "--len", stdin=whole.stdout).stdout, b"a\nb")
-        self.assertTrue(run("--vers").stdout.startswith(b"vornak 1.0.0\n"))
+        self.assertTrue(run("--vers").stdout.startswith(b"vornak 1.1.0\n"))
 
     def test_options_after_the_texts(self):
         encoded = run("encode", "a~b")

@@ -176,8 +176,10 @@ def check_csharp(example, work, driver):
     program = os.path.join(work, "snippet.exe")
     subprocess.run([mcs, "-warnaserror+", "-main:SnippetDriver", "-out:" + program, example, driver],
                    check=True)
-    # The driver reads one text per line, as hex, and checks its round trip.
-    lines = "".join(text.hex() + "\n" for text, _ in TEXTS if b"\0" not in text and valid_utf8(text))
+    # The driver reads one text per line, as hex, and checks its round trip;
+    # the functions with sizes take NULs too.
+    texts = TEXTS + [(b"key\0value", "a NUL inside")]
+    lines = "".join(text.hex() + "\n" for text, _ in texts if valid_utf8(text))
     if DEFAULT_KEY:
         lines += "=" + GOLDEN[0].hex() + " " + GOLDEN[1].hex() + "\n"
     result = subprocess.run([mono, program], input=lines, text=True)

@@ -29,6 +29,9 @@ target_compile_options(gtest PUBLIC
 add_executable(vornak_windows_host_test host_test.cpp windows_host_test.cpp)
 target_link_libraries(vornak_windows_host_test PRIVATE Vornak::scrambler gtest_main
                       vornak_warnings)
+# vornak.h for the sized functions' types; the DLL is loaded at run time.
+target_include_directories(vornak_windows_host_test PRIVATE
+  $<TARGET_PROPERTY:vornak_module,INTERFACE_INCLUDE_DIRECTORIES>)
 add_dependencies(vornak_windows_host_test vornak_module)
 add_test(NAME WindowsHost COMMAND vornak_windows_host_test)
 
@@ -96,9 +99,19 @@ add_test(NAME Tool.ArgumentsAsTyped
 set_tests_properties(Tool.ArgumentsAsTyped PROPERTIES
   PASS_REGULAR_EXPRESSION "all argument checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
 
+# Decoded text on a console, shown as its characters whatever the console's
+# code page (cmd's console under a terminal from script(1)).
+add_test(NAME Tool.ConsoleShowsCharacters
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows_console.py
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:vornak_cli>
+                 ${VORNAK_NATIVE_BUILD}/cli/vornak ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(Tool.ConsoleShowsCharacters PROPERTIES
+  PASS_REGULAR_EXPRESSION "all console checks passed|SKIPPED" SKIP_REGULAR_EXPRESSION "SKIPPED")
+
 set_tests_properties(WindowsHost WindowsGenerator.StatePerThread Kernels.AgreeWithScalar
                      CrossPlatform.EachDecodesTheOther CrossPlatform.SameSecondAlike
-                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped PROPERTIES
+                     Tool.WholeRoundTrips64MiB Tool.ArgumentsAsTyped Tool.ConsoleShowsCharacters
+                     PROPERTIES
   FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 # A program that crashes under Wine may still exit with status 0 (after
 # Wine's debugger has run): the suites pass only on their own last word.
@@ -122,7 +135,8 @@ set_tests_properties(Kernels.AgreeWithScalar PROPERTIES
 
 add_test(NAME Module.ExportsImportsAndVersion
          COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DWINDRES=${CMAKE_RC_COMPILER}
-                 -DDLL=$<TARGET_FILE:vornak_module> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
+                 -DDLL=$<TARGET_FILE:vornak_module> -DVERSION=${PROJECT_VERSION}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll.cmake)
 
 # Hosts call with the stack only as aligned as the ABI promises (4 bytes on
 # 32-bit Windows): no vector access to a stack frame that the function has

@@ -1,15 +1,21 @@
-// The two exported functions, around the cipher's kernels. Each works as if
+// The exported functions, around the cipher's kernels. Each works as if
 // `in` were read in full before `out` is written, so the two may overlap. No C++ exception may
-// leave them; when memory runs out the caller gets the empty string.
+// leave them; when memory runs out the caller gets the empty string (or VORNAK_ERROR).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "format/generator.hpp"
 #include "format/tables.hpp"
+#include "format/units.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/text_length.hpp"
 #include "vornak.h"
+#include "vornak/piecewise.hpp"
+#include "vornak/validate.hpp"
 
 namespace {
 
@@ -209,5 +215,174 @@ extern "C" VORNAK_API void VORNAK_CALL decode(const char* in, char* out) {
     DecodeRest(kernel, in, out, m, scanned);
   } catch (...) {
     out[0] = '\0';
+  }
+}
+
+// The functions with sizes. They work through the piecewise Encoder and
+// Decoder, a stretch at a time where the caller's buffer is too small for
+// a kernel's worst case, so that they neither allocate nor write past the
+// capacity; only an overlap of `in` and `out` takes a copy.
+namespace {
+
+constexpr std::size_t kSizedStretch = 2048;
+
+// The length of the encoding of the n bytes at `in`: one character a byte,
+// and an escape symbol before every byte that is 64 or more once
+// deciphered, whatever escape group is drawn for it.
+std::size_t EncodedSize(const unsigned char* in, std::size_t n) {
+  Vornak::detail::Keystream keystream;
+  std::size_t escapes = 0;
+  for (std::size_t i = 0; i < n; ++i) escapes += (in[i] ^ keystream.Next()) >= 64;
+  return n + escapes;
+}
+
+// Encodes all of `in` into `out`, which holds at least the result. Pieces
+// go straight into `out` while it has room for a kernel's worst case,
+// which may write the character after its result: the next piece
+// overwrites that, and the last byte, with whatever is left where the room
+// ran short, goes through a buffer of our own.
+std::size_t EncodeInStretches(const char* in, std::size_t n, char* out, std::size_t capacity) {
+  Vornak::Encoder encoder;
+  std::size_t written = 0;
+  std::size_t done = 0;
+  while (n - done > 1) {
+    const std::size_t k = std::min(n - done - 1, (capacity - written) / 2);
+    if (k == 0) break;
+    written += encoder.Update(in + done, k, out + written);
+    done += k;
+  }
+  while (done < n) {
+    char stretch[2 * kSizedStretch];
+    const std::size_t k = std::min(kSizedStretch, n - done);
+    const std::size_t length = encoder.Update(in + done, k, stretch);
+    std::memcpy(out + written, stretch, length);
+    written += length;
+    done += k;
+  }
+  return written;
+}
+
+std::size_t EncodeSized(const char* in, std::size_t n, char* out, std::size_t capacity) {
+  if (out == nullptr) capacity = 0;
+  const bool overlap = n > 0 && capacity > 0 && Overlap(in, n, out, capacity);
+  // With room for the worst case, no count first.
+  if (!overlap && n <= capacity / 2) return EncodeInStretches(in, n, out, capacity);
+  if (n > (VORNAK_ERROR - 1) / 2) return VORNAK_ERROR;  // 2 * n would not fit
+  const std::size_t size = EncodedSize(reinterpret_cast<const unsigned char*>(in), n);
+  if (size > capacity) return size;
+  if (!overlap) return EncodeInStretches(in, n, out, capacity);
+  Scratch copy(n);
+  return EncodeInStretches(static_cast<const char*>(std::memcpy(copy.data(), in, n)), n, out,
+                           capacity);
+}
+
+int FaultCode(Vornak::FaultKind kind) {
+  switch (kind) {
+    case Vornak::FaultKind::kForeignCharacter:
+      return VORNAK_FAULT_FOREIGN_CHARACTER;
+    case Vornak::FaultKind::kEscapeAfterEscape:
+      return VORNAK_FAULT_ESCAPE_AFTER_ESCAPE;
+    case Vornak::FaultKind::kMissingSymbol:
+      return VORNAK_FAULT_MISSING_SYMBOL;
+  }
+  return VORNAK_FAULT_NONE;
+}
+
+void Report(const std::optional<Vornak::Fault>& found, vornak_fault* fault) {
+  if (fault == nullptr) return;
+  *fault = found ? vornak_fault{found->position, FaultCode(found->kind)}
+                 : vornak_fault{0, VORNAK_FAULT_NONE};
+}
+
+// Decodes all of `in` into `out`, which holds at least the result: pieces
+// go straight into `out` while it has room for as many bytes as they have
+// characters, the rest through a buffer of our own. Finish gives at most
+// one byte more.
+std::size_t DecodeInStretches(const char* in, std::size_t m, char* out, std::size_t capacity,
+                              Vornak::Validation validation) {
+  Vornak::Decoder decoder(validation);
+  std::size_t written = 0;
+  std::size_t done = 0;
+  while (done < m) {
+    const std::size_t k = std::min(m - done, capacity - written);
+    if (k == 0) break;
+    written += decoder.Update(in + done, k, out + written);
+    done += k;
+  }
+  char stretch[kSizedStretch];
+  while (done < m) {
+    const std::size_t k = std::min(kSizedStretch, m - done);
+    const std::size_t length = decoder.Update(in + done, k, stretch);
+    std::memcpy(out + written, stretch, length);
+    written += length;
+    done += k;
+  }
+  const std::size_t last = decoder.Finish(stretch);
+  std::memcpy(out + written, stretch, last);
+  return written + last;
+}
+
+std::size_t DecodeSized(const char* in, std::size_t m, char* out, std::size_t capacity,
+                        unsigned flags, vornak_fault* fault) {
+  Report(std::nullopt, fault);
+  if (out == nullptr) capacity = 0;
+  const Vornak::Validation validation =
+      flags & VORNAK_STRICT ? Vornak::Validation::kStrict : Vornak::Validation::kLenient;
+  const bool overlap = m > 0 && capacity > 0 && Overlap(in, m, out, capacity);
+  if (!overlap && m <= capacity) {
+    // Room for any result: one pass, and the scan for a fault only where
+    // lenient decoding was asked to report one.
+    Vornak::Decoder decoder(validation);
+    std::size_t written = decoder.Update(in, m, out);
+    written += decoder.Finish(out + written);
+    if (fault != nullptr) {
+      if (const auto& found = decoder.fault()) {
+        Report(Vornak::Fault{static_cast<std::size_t>(found->offset), found->kind}, fault);
+      } else if (validation == Vornak::Validation::kLenient) {
+        Report(Vornak::FindFault(std::string_view(in, m)), fault);
+      }
+    }
+    return written;
+  }
+  // The size first: the units of the text, or of those before its fault.
+  Vornak::detail::EnsureSymbolTables();
+  const std::optional<Vornak::Fault> found =
+      m == 0 ? std::nullopt : Vornak::FindFault(std::string_view(in, m));
+  const std::size_t units_end = found && validation == Vornak::Validation::kStrict
+                                    ? Vornak::detail::UnitsEndBeforeFault(in, found->position)
+                                    : m;
+  const auto size = static_cast<std::size_t>(Vornak::detail::CountUnits(in, units_end));
+  if (size > 0 && size <= capacity) {  // nothing to write for an empty result
+    if (!overlap) {
+      DecodeInStretches(in, units_end, out, capacity, validation);
+    } else {
+      Scratch copy(units_end);
+      DecodeInStretches(static_cast<const char*>(std::memcpy(copy.data(), in, units_end)),
+                        units_end, out, capacity, validation);
+    }
+  }
+  Report(found, fault);
+  return size;
+}
+
+}  // namespace
+
+extern "C" VORNAK_API size_t VORNAK_CALL vornak_encode(const void* in, size_t in_size, char* out,
+                                                       size_t out_capacity) {
+  try {
+    return EncodeSized(static_cast<const char*>(in), in_size, out, out_capacity);
+  } catch (...) {
+    return VORNAK_ERROR;
+  }
+}
+
+extern "C" VORNAK_API size_t VORNAK_CALL vornak_decode(const char* in, size_t in_size, void* out,
+                                                       size_t out_capacity, unsigned flags,
+                                                       vornak_fault* fault) {
+  try {
+    return DecodeSized(in, in_size, static_cast<char*>(out), out_capacity, flags, fault);
+  } catch (...) {
+    Report(std::nullopt, fault);
+    return VORNAK_ERROR;
   }
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the consumer projects of tests/consumer against an installed Vornak,
-# through find_package and through pkg-config, and runs them.
+# through find_package and through pkg-config (vornak for C, vornak-cpp for
+# C++), and runs them.
 # Usage: consumers.sh WORK_DIR [PREFIX]
 # Without PREFIX, both must find the package where the system keeps it.
 set -euo pipefail
 work=$(realpath -m "$1")
 prefix=${2:-}
 consumer=$(cd "$(dirname "$0")/../consumer" && pwd)
-rm -rf "$work/consumer" "$work/consumer-c"
+rm -rf "$work/consumer" "$work/consumer-c" "$work/consumer-cpp"
 mkdir -p "$work"
 
 cmake_args=()
@@ -32,3 +33,10 @@ echo "-- pkg-config vornak"
 cc -o "$work/consumer-c" "$consumer/consumer.c" $(pkg-config "${pc_args[@]}" --cflags --libs vornak) \
    "${cc_args[@]}"
 "$work/consumer-c"
+
+echo "-- pkg-config vornak-cpp"
+# The C++ library as its users link it, with nothing but what the .pc file gives.
+# shellcheck disable=SC2046
+g++ -o "$work/consumer-cpp" "$consumer/crypto_app.cpp" \
+    $(pkg-config "${pc_args[@]}" --cflags --libs vornak-cpp)
+"$work/consumer-cpp"

@@ -44,9 +44,11 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 # With /usr merged, the cache may name it by /lib.
 ldconfig -p | grep -E "libvornak\.so\.1 .* => (/usr)?/lib/$multiarch/libvornak\.so\.1\$" > /dev/null ||
   { echo "libvornak.so.1 is not in the linker's cache"; exit 1; }
-flags=$(pkg-config --cflags --libs vornak)
-echo "pkg-config --cflags --libs vornak: $flags"
-[[ $flags != *..* ]] || { echo "pkg-config gives paths with ..: $flags"; exit 1; }
+for pc in vornak vornak-cpp; do
+  flags=$(pkg-config --cflags --libs $pc)
+  echo "pkg-config --cflags --libs $pc: $flags"
+  [[ $flags != *..* ]] || { echo "pkg-config gives paths with ..: $flags"; exit 1; }
+done
 
 bash "$here/consumers.sh" "$work"
 bash "$here/examples.sh" "$work"

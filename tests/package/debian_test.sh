@@ -9,7 +9,7 @@ set -euo pipefail
 build=$(realpath "$1")
 work=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-version=1.0.0
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 rm -rf "$work"
@@ -29,8 +29,9 @@ tarball=$build/vornak-${version}-linux-$(uname -m).tar.gz
 for f in "$runtime" "$dev" "$tool" "$python" "$tarball"; do [ -f "$f" ] || fail "missing: $f"; done
 
 echo "-- lintian"
-# Errors and warnings fail; the packages' own overrides each say why.
-lintian --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
+# Errors and warnings fail; the packages override none.
+# CI runs as root, which lintian would warn of on every run: --allow-root.
+lintian --allow-root --fail-on error,warning "$runtime" "$dev" "$tool" "$python" ||
   fail "lintian reports errors or warnings (above)"
 
 echo "-- control fields"
@@ -81,15 +82,16 @@ expect() {  # expect PACKAGE.deb FILE...: exactly these files and links, and the
   local package
   package=$(field "$deb" Package)
   diff <(printf '%s\n' "$@" "/usr/share/doc/$package/copyright" \
-           "/usr/share/doc/$package/changelog.Debian.gz" "/usr/share/lintian/overrides/$package" |
+           "/usr/share/doc/$package/changelog.Debian.gz" |
          sort) <(files "$deb") || fail "$(basename "$deb"): files differ"
 }
 lib=/usr/lib/$multiarch
-expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.1.0.0"
+expect "$runtime" "$lib/libvornak.so.1" "$lib/libvornak.so.$version"
 expect "$dev" /usr/include/vornak.h /usr/include/vornak/crypto.hpp /usr/include/vornak/piecewise.hpp \
   /usr/include/vornak/stream.hpp \
   /usr/include/vornak/validate.hpp \
   "$lib/libvornak.so" "$lib/libvornak_scrambler.a" "$lib/pkgconfig/vornak.pc" \
+  "$lib/pkgconfig/vornak-cpp.pc" \
   "$lib/cmake/Vornak/VornakConfig.cmake" "$lib/cmake/Vornak/VornakConfigVersion.cmake" \
   "$lib/cmake/Vornak/VornakTargets.cmake" "$lib/cmake/Vornak/VornakTargets-release.cmake"
 expect "$tool" /usr/bin/vornak /usr/share/man/man1/vornak.1.gz
@@ -108,7 +110,9 @@ for package in libvornak1 libvornak-dev vornak python3-vornak; do
     grep -q 'MIT licence' "$work/root/usr/share/doc/$package/copyright" ||
     fail "$package: the copyright file does not name the MIT licence"
 done
-grep -qx 'prefix=/usr' "$work/root$lib/pkgconfig/vornak.pc" || fail "vornak.pc: prefix is not /usr"
+for pc in vornak vornak-cpp; do
+  grep -qx 'prefix=/usr' "$work/root$lib/pkgconfig/$pc.pc" || fail "$pc.pc: prefix is not /usr"
+done
 gzip -t "$work/root/usr/share/man/man1/vornak.1.gz" || fail "the man page is not gzipped"
 scrambled=$("$work/root/usr/bin/vornak" encode "from the package")
 [ "$("$work/root/usr/bin/vornak" decode "$scrambled")" = "from the package" ] ||

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the programs of examples/ as a user would against the installed
 # Debian packages, with nothing but the system's search paths, and runs them:
-# C through pkg-config, C++ through find_package, Python with the system's
-# python3, C# with Mono.
+# C through pkg-config, C++ through find_package and through pkg-config,
+# Python with the system's python3, C# with Mono.
 # Usage: examples.sh WORK_DIR
 set -euo pipefail
 work=$(realpath -m "$1")/examples
@@ -21,6 +21,12 @@ cmake -S "$examples/cpp" -B "$work/cpp" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror
 cmake --build "$work/cpp" > /dev/null
 "$work/cpp/scramble"
 "$work/cpp/scramble" 'from an argument'
+
+echo "-- examples/cpp/scramble.cpp, with pkg-config vornak-cpp"
+# shellcheck disable=SC2046
+g++ -Wall -Wextra -Werror -o "$work/scramble" "$examples/cpp/scramble.cpp" \
+    $(pkg-config --cflags --libs vornak-cpp)
+"$work/scramble" 'from an argument'
 
 echo "-- examples/python/scramble.py, with the system's python3"
 # From the work folder, so that only the installed module can be imported.

@@ -37,8 +37,11 @@ grep -q 'MIT License' unpacked/LICENSE.txt || { echo "LICENSE.txt is not the MIT
 grep -q 'vornak.lib .*Visual Studio' unpacked/README.txt ||
   { echo "README.txt does not describe vornak.lib"; exit 1; }
 # Stripping for the package kept the export table, imports and version resource.
+# The version is the one the zip's name carries (vornak-VERSION-win64).
+version=${folder#vornak-}
+version=${version%-win*}
 cmake -DOBJDUMP="$arch-w64-mingw32-objdump" -DWINDRES="$arch-w64-mingw32-windres" \
-      -DDLL=unpacked/bin/vornak.dll -P "$here/../check_dll.cmake"
+      -DDLL=unpacked/bin/vornak.dll -DVERSION="$version" -P "$here/../check_dll.cmake"
 
 echo "-- an MSVC-style host linked against lib/vornak.lib"
 # kernel32's import library, for the few functions the host calls.
