@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of a Linux build on this machine with apt, as
 # a user would, then runs vornak from the PATH and builds the consumer
-# projects with nothing but the system's search paths, and imports the Python
-# module into the system's python3. It changes the system:
+# projects and the examples with nothing but the system's search paths, and
+# imports the Python module into the system's python3. It changes the system:
 # CI runs it last, and it removes the packages again, also when it fails.
 # Usage (as root): deb_install_test.sh BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -51,6 +51,7 @@ for pc in vornak vornak-cpp; do
 done
 
 bash "$here/consumers.sh" "$work"
+bash "$here/examples.sh" "$work"
 
 echo "-- the Python module, for the system's python3"
 site=/usr/lib/python3/dist-packages/vornak

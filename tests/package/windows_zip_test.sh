@@ -93,4 +93,12 @@ restored=$(wine unpacked/bin/vornak.exe decode "$scrambled" < /dev/null)
 printf 'first line\n\xc3\xa9t\xc3\xa9 \x7f\xff\nlast\n' > lines.txt
 wine unpacked/bin/vornak.exe encode < lines.txt | wine unpacked/bin/vornak.exe decode > lines.out
 cmp lines.txt lines.out || { echo "vornak.exe: lines through stdin differ"; exit 1; }
-echo "vornak.exe: ok"
+# It needs no DLL beside it: the cipher and the C++ runtime are linked in.
+imports=$("$arch-w64-mingw32-objdump" -p unpacked/bin/vornak.exe | awk '/DLL Name:/ { print $3 }' |
+          LC_ALL=C sort | tr '\n' ' ')
+[ "$imports" = "KERNEL32.dll SHELL32.dll msvcrt.dll " ] ||
+  { echo "vornak.exe imports more than the system's DLLs: $imports"; exit 1; }
+rm -rf alone && mkdir alone && cp unpacked/bin/vornak.exe alone/
+[ "$(wine alone/vornak.exe decode "$scrambled" < /dev/null)" = "$text" ] ||
+  { echo "vornak.exe alone in a folder does not run"; exit 1; }
+echo "vornak.exe: ok, alone in a folder too"
