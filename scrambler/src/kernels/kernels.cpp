@@ -11,11 +11,17 @@ extern const Kernel sse41_kernel;
 extern const Kernel avx2_kernel;
 extern const Kernel avx512_kernel;
 #endif
+#if VORNAK_HAVE_NEON_KERNEL
+extern const Kernel neon_kernel;
+#endif
 
 std::vector<const Kernel*> BuiltKernels() {
   std::vector<const Kernel*> kernels = {&scalar_kernel};
 #if VORNAK_HAVE_X86_KERNELS
   kernels.insert(kernels.end(), {&sse41_kernel, &avx2_kernel, &avx512_kernel});
+#endif
+#if VORNAK_HAVE_NEON_KERNEL
+  kernels.push_back(&neon_kernel);
 #endif
   return kernels;
 }
@@ -39,6 +45,9 @@ bool KernelRuns(const Kernel& kernel) {
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   }
+#endif
+#if VORNAK_HAVE_NEON_KERNEL
+  if (&kernel == &neon_kernel) return true;  // every ARMv8-A processor has it
 #endif
   return &kernel == &scalar_kernel;
 }

@@ -129,6 +129,14 @@ inline constexpr Classification classification = [] {
   return t;
 }();
 
+// The code of each ASCII character, for ISAs with 64-entry lookups: two of
+// them cover it, and what lies above finds 0.
+alignas(16) inline constexpr std::array<std::uint8_t, 128> character_codes = [] {
+  std::array<std::uint8_t, 128> codes{};
+  for (unsigned c = 0; c < 128; ++c) codes[c] = CharacterCode(c);
+  return codes;
+}();
+
 // The vector decoders' steps for one character, as scalar code.
 constexpr std::uint8_t ClassifiedCode(unsigned c) {
   const unsigned h = c >> 4;

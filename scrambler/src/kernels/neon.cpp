@@ -1,0 +1,33 @@
+// The NEON kernel (every ARMv8-A processor has Advanced SIMD): the 128-bit
+// kernel of the shared layer (kernel128.inc) built for NEON, whose 64-entry
+// lookups (vqtbl4q_u8) give the symbols and the characters' codes in one
+// or two instructions.
+#include <arm_neon.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernels/kernels.hpp"
+#include "kernels/simd_tables.hpp"
+#include "kernels/text_length.hpp"
+#include "scalar/core.hpp"
+
+namespace Vornak::detail {
+namespace {
+
+using ScanLanes = NeonLanes;
+
+#include "kernels/kernel128.inc"
+
+// As in the SSE4.1 kernel: the portable fault scan takes 16 characters
+// without a branch.
+std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
+  return 0;
+}
+
+}  // namespace
+
+extern const Kernel neon_kernel = {"neon", Length,           EncodeBlocks, EncodePrefix,
+                                   Decode, DecodeTerminated, CleanPrefix,  CountEscapes};
+
+}  // namespace Vornak::detail
