@@ -137,6 +137,38 @@ alignas(16) inline constexpr std::array<std::uint8_t, 128> character_codes = [] 
   return codes;
 }();
 
+// The set bits of each byte, and 8 more (the length of 8 bytes' units),
+// for ISAs without a scalar popcount.
+inline constexpr std::array<std::uint8_t, 256> bit_counts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(__builtin_popcount(b));
+  return counts;
+}();
+inline constexpr std::array<std::uint8_t, 256> eight_plus_bit_counts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(8 + bit_counts[b]);
+  return counts;
+}();
+
+// For ISAs with 64-entry lookups: four times the draw (0..4) that each
+// value of 6 bits gives (see DrawFromHash), and the escape symbols at
+// 4 * group + slot, so that one shift-and-add of a byte's top two bits to
+// that gives the index.
+alignas(16) inline constexpr std::array<std::uint8_t, 64> draw_of_bits_by_4 = [] {
+  std::array<std::uint8_t, 64> draws{};
+  for (unsigned bits = 0; bits < 64; ++bits) {
+    draws[bits] = static_cast<std::uint8_t>(4 * DrawFromHash(bits, 0));
+  }
+  return draws;
+}();
+alignas(16) inline constexpr std::array<char, 32> escape_by_group = [] {
+  std::array<char, 32> row{};
+  for (int g = 0; g < kEscapeGroupCount; ++g) {
+    for (int s = 1; s < 4; ++s) row[4 * g + s] = escape_groups[g][s];
+  }
+  return row;
+}();
+
 // The vector decoders' steps for one character, as scalar code.
 constexpr std::uint8_t ClassifiedCode(unsigned c) {
   const unsigned h = c >> 4;
