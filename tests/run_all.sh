@@ -12,8 +12,8 @@
 #   - a short run of the benchmarks, to keep them working;
 #   - the release packages: both Windows zips used by MSVC-style and MinGW
 #     hosts under Wine, a Windows build without llvm-dlltool, and the Debian
-#     packages and tarball, checked by lintian and unpacked (.ci/run also
-#     installs the packages).
+#     packages and tarball for amd64 and arm64, checked by lintian and
+#     unpacked (.ci/run also installs the amd64 packages).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +38,7 @@ cmake --build --preset bench > /dev/null
 ./build/bench/bench/vornak_bench --benchmark_filter='Export.*/1/65536$' --benchmark_min_time=0.01
 
 echo "== packages"
-for preset in release mingw-i686 mingw-x86_64; do
+for preset in release mingw-i686 mingw-x86_64 aarch64-linux-gnu; do
   cmake --build --preset "$preset" --target package > "build/$preset/package.log"
 done
 bash tests/package/windows_zip_test.sh build/mingw-i686/vornak-1.0.0-win32.zip i686 \
@@ -47,3 +47,4 @@ bash tests/package/windows_zip_test.sh build/mingw-x86_64/vornak-1.0.0-win64.zip
      build/mingw-x86_64/zip-test
 bash tests/package/no_dlltool_test.sh build/mingw-x86_64-no-dlltool
 bash tests/package/debian_test.sh build/release build/release/deb-test
+bash tests/package/debian_test.sh build/aarch64-linux-gnu build/aarch64-linux-gnu/deb-test arm64
