@@ -19,12 +19,6 @@ using ScanLanes = NeonLanes;
 
 #include "kernels/kernel128.inc"
 
-// As in the SSE4.1 kernel: the portable fault scan takes 16 characters
-// without a branch.
-std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
-  return 0;
-}
-
 }  // namespace
 
 extern const Kernel neon_kernel = {"neon", Length,           EncodeBlocks, EncodePrefix,

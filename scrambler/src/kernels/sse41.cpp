@@ -17,12 +17,6 @@ using ScanLanes = Sse2Lanes;
 
 #include "kernels/kernel128.inc"
 
-// 16 characters a step would gain nothing over the portable fault scan,
-// which takes 16 without a branch.
-std::size_t CleanPrefix(const char*, std::size_t, std::size_t&) {
-  return 0;
-}
-
 }  // namespace
 
 extern const Kernel sse41_kernel = {"sse41", Length,           EncodeBlocks, EncodePrefix,
