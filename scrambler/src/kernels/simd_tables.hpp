@@ -150,21 +150,22 @@ inline constexpr std::array<std::uint8_t, 256> eight_plus_bit_counts = [] {
   return counts;
 }();
 
-// For ISAs with 64-entry lookups: four times the draw (0..4) that each
-// value of 6 bits gives (see DrawFromHash), and the escape symbols at
-// 4 * group + slot, so that one shift-and-add of a byte's top two bits to
-// that gives the index.
-alignas(16) inline constexpr std::array<std::uint8_t, 64> draw_of_bits_by_4 = [] {
+// For ISAs with 64-entry lookups: 3 * draw - 1 for the draw (0..4) that
+// each value of 6 bits gives (see DrawFromHash), and the 15 escape symbols
+// at 3 * group + slot - 1, so that one shift-and-add of a byte's top two
+// bits (its slot) to that indexes one 16-entry lookup. Slot 0 takes no
+// escape; its index, 3 * group - 1, finds what it may.
+alignas(16) inline constexpr std::array<std::uint8_t, 64> draw_of_bits_by_3 = [] {
   std::array<std::uint8_t, 64> draws{};
   for (unsigned bits = 0; bits < 64; ++bits) {
-    draws[bits] = static_cast<std::uint8_t>(4 * DrawFromHash(bits, 0));
+    draws[bits] = static_cast<std::uint8_t>(3 * DrawFromHash(bits, 0) - 1);
   }
   return draws;
 }();
-alignas(16) inline constexpr std::array<char, 32> escape_by_group = [] {
-  std::array<char, 32> row{};
+alignas(16) inline constexpr std::array<char, 16> escape_by_group = [] {
+  std::array<char, 16> row{};
   for (int g = 0; g < kEscapeGroupCount; ++g) {
-    for (int s = 1; s < 4; ++s) row[4 * g + s] = escape_groups[g][s];
+    for (int s = 1; s < 4; ++s) row[3 * g + s - 1] = escape_groups[g][s];
   }
   return row;
 }();
