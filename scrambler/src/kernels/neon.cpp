@@ -15,8 +15,6 @@
 namespace Vornak::detail {
 namespace {
 
-using ScanLanes = NeonLanes;
-
 #include "kernels/kernel128.inc"
 
 }  // namespace

@@ -13,8 +13,6 @@
 namespace Vornak::detail {
 namespace {
 
-using ScanLanes = Sse2Lanes;
-
 #include "kernels/kernel128.inc"
 
 }  // namespace
