@@ -42,6 +42,21 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
       file(REMOVE "${tree}/DEBIAN/${script}")
     endif()
   endforeach()
+  # A cross build's dependencies as the target's packages (see
+  # VornakPackage.cmake): libc6:arm64 and libgcc-s1-arm64-cross are libc6
+  # and libgcc-s1.
+  set(arch "${CPACK_VORNAK_CROSS_ARCHITECTURE}")
+  if(arch AND control MATCHES "\nDepends: ([^\n]*)")
+    set(depends "${CMAKE_MATCH_1}")
+    string(REPLACE ":${arch}" "" fixed "${depends}")
+    string(REPLACE "-${arch}-cross" "" fixed "${fixed}")
+    if(CPACK_VORNAK_CROSS_LIBSTDCXX_VERSION)
+      string(REGEX REPLACE "(^|, )libstdc\\+\\+6(,|$)"
+             "\\1libstdc++6 (>= ${CPACK_VORNAK_CROSS_LIBSTDCXX_VERSION})\\2" fixed "${fixed}")
+    endif()
+    string(REPLACE "\nDepends: ${depends}" "\nDepends: ${fixed}" control "${control}")
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
+  endif()
   foreach(entry IN LISTS CPACK_VORNAK_MULTI_ARCH)
     if(entry MATCHES "^${package}=(.+)$")
       string(REPLACE "\nPackage: " "\nMulti-Arch: ${CMAKE_MATCH_1}\nPackage: " control "${control}")

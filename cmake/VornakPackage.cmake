@@ -41,6 +41,23 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Cross builds are packaged for their target: its Debian architecture, and
+# dpkg-shlibdeps looks for its libraries in the cross compiler's folder.
+# The packages there (libc6-arm64-cross, libc6:arm64 in their shlibs) stand
+# for the target's own, which VornakDebFinish.cmake names in their place.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${VORNAK_CROSS_TRIPLET} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/${VORNAK_CROSS_TRIPLET}/lib)
+  set(CPACK_VORNAK_CROSS_ARCHITECTURE ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+  # The cross libstdc++'s shlibs name no version: the major version of the
+  # one linked against stands in for it.
+  execute_process(COMMAND dpkg-query -W -f=\${Version}
+                          libstdc++6-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}-cross
+                  OUTPUT_VARIABLE version ERROR_QUIET)
+  string(REGEX MATCH "^[0-9]+" CPACK_VORNAK_CROSS_LIBSTDCXX_VERSION "${version}")
+endif()
 set(VORNAK_DEB_VERSION "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 # What cpack cannot put in a package itself is done after it by this script
 # (Multi-Arch, and ldconfig by trigger rather than maintainer scripts).

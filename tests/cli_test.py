@@ -262,7 +262,7 @@ class Usage(unittest.TestCase):
             self.assertIn(b"Usage: vornak encode", result.stdout)
         version = run("--version")
         self.assertEqual(version.returncode, 0)
-        self.assertRegex(version.stdout, rb"^vornak 1\.1\.0\nkernel: (scalar|sse41|avx2|avx512)\n$")
+        self.assertRegex(version.stdout, rb"^vornak 1\.1\.0\nkernel: (scalar|sse41|avx2|avx512|neon)\n$")
         # VORNAK_KERNEL forces a kernel, and the tool names it.
         forced = run("--version", env=dict(os.environ, VORNAK_KERNEL="scalar"))
         self.assertEqual(forced.stdout, b"vornak 1.1.0\nkernel: scalar\n")

@@ -12,8 +12,8 @@
 #   - a short run of the benchmarks, to keep them working;
 #   - the release packages: both Windows zips used by MSVC-style and MinGW
 #     hosts under Wine, a Windows build without llvm-dlltool, and the Debian
-#     packages and tarball, checked by lintian and unpacked (.ci/run also
-#     installs the packages).
+#     packages and tarball for amd64 and arm64, checked by lintian and
+#     unpacked (.ci/run also installs the amd64 packages).
 # Each suite runs even when one before it failed; the last line counts
 # them, "N passed, N failed", and the exit status is non-zero if any failed.
 set -uo pipefail
@@ -45,7 +45,7 @@ bench_smoke() {
 
 build_packages() {
   local preset
-  for preset in release mingw-i686 mingw-x86_64; do
+  for preset in release mingw-i686 mingw-x86_64 aarch64-linux-gnu; do
     cmake --build --preset "$preset" --target package > "build/$preset/package.log" ||
       { cat "build/$preset/package.log"; return 1; }
   done
@@ -71,6 +71,8 @@ suite "windows zip (x86_64)" bash tests/package/windows_zip_test.sh \
 suite "windows zip without llvm-dlltool" bash tests/package/no_dlltool_test.sh \
       build/mingw-x86_64-no-dlltool
 suite "debian packages" bash tests/package/debian_test.sh build/release build/release/deb-test
+suite "debian packages (arm64)" bash tests/package/debian_test.sh build/aarch64-linux-gnu \
+      build/aarch64-linux-gnu/deb-test arm64
 
 if [ "$failed" -gt 0 ]; then
   echo "failed: ${failures[*]}"

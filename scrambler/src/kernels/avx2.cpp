@@ -71,7 +71,7 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
                               unsigned char*& out, Keystream& keystream) {
   const Vec codes = FirstCodes(in);
   const Vec escape_bits = EscapeBits(codes);
-  const std::uint64_t starts = ~LowSymbols(V::TopBits(escape_bits), carry) & valid;
+  const std::uint64_t starts = ~LowSymbols(V::LaneMask(escape_bits), carry) & valid;
   const Vec following = _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
   BlockUnits<2> units;
   V::Halves(UnitValues(codes, escape_bits, following), units.vectors);
@@ -84,9 +84,9 @@ std::size_t Length(const char* text) {
 
 // See Kernel::clean_prefix; 32 characters a step.
 std::size_t CleanPrefix(const char* in, std::size_t m, std::size_t& escape_count) {
-  const __m256i symbols = V::Table(symbol_nibbles.data());
-  const __m256i escapes = V::Table(escape_nibbles.data());
-  const __m256i high_bits = V::Table(high_nibble_bits.data());
+  const __m256i symbols = V::Table16(symbol_nibbles.data());
+  const __m256i escapes = V::Table16(escape_nibbles.data());
+  const __m256i high_bits = V::Table16(high_nibble_bits.data());
   const __m256i low_nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   std::uint32_t escape_before = 0;  // whether the character before the step is one

@@ -1,45 +1,33 @@
-// Which kernel runs: chosen once, in this one place.
+// Which kernel runs: chosen once, in this one place, from the kernels that
+// the build has; each kernel's declaration (KERNEL.cmake beside its code)
+// gives the test for it, which CMake writes into built_kernels.inc.
 #include "kernels/kernels.hpp"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "kernels/built_kernels.inc"
+
 namespace Vornak::detail {
 
-#if VORNAK_HAVE_X86_KERNELS
-extern const Kernel sse41_kernel;
-extern const Kernel avx2_kernel;
-extern const Kernel avx512_kernel;
-#endif
+#define VORNAK_DECLARE_KERNEL(name, runs) extern const Kernel name##_kernel;
+VORNAK_BUILT_KERNELS(VORNAK_DECLARE_KERNEL)
+#undef VORNAK_DECLARE_KERNEL
 
 std::vector<const Kernel*> BuiltKernels() {
-  std::vector<const Kernel*> kernels = {&scalar_kernel};
-#if VORNAK_HAVE_X86_KERNELS
-  kernels.insert(kernels.end(), {&sse41_kernel, &avx2_kernel, &avx512_kernel});
-#endif
-  return kernels;
+#define VORNAK_KERNEL_ADDRESS(name, runs) &name##_kernel,
+  return {&scalar_kernel, VORNAK_BUILT_KERNELS(VORNAK_KERNEL_ADDRESS)};
+#undef VORNAK_KERNEL_ADDRESS
 }
 
 bool KernelRuns(const Kernel& kernel) {
-#if VORNAK_HAVE_X86_KERNELS
-  // The compiler's checks also ask the operating system whether it saves
-  // the vector registers (XGETBV): AVX and AVX-512 count only where it does.
-  __builtin_cpu_init();
-  if (&kernel == &sse41_kernel) {
-    return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
-  }
-  if (&kernel == &avx2_kernel) {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  }
-  if (&kernel == &avx512_kernel) {
-    // Ice Lake and Zen 4 on: the first AVX-512 processors lack VBMI2, and
-    // their clock drops for 512-bit work would slow the host around a call.
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  }
-#endif
+  // On x86 the compiler's checks also ask the operating system whether it
+  // saves the vector registers (XGETBV): AVX and AVX-512 count only where
+  // it does.
+#define VORNAK_KERNEL_TEST(name, runs) \
+  if (&kernel == &name##_kernel) return runs;
+  VORNAK_BUILT_KERNELS(VORNAK_KERNEL_TEST)
+#undef VORNAK_KERNEL_TEST
   return &kernel == &scalar_kernel;
 }
 

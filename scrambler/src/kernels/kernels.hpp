@@ -62,10 +62,8 @@ struct Kernel {
 
 extern const Kernel scalar_kernel;
 
-#if VORNAK_HAVE_X86_KERNELS
 // The AVX2 kernel's count of escapes, which the AVX-512 kernel takes too.
 std::size_t CountEscapesAvx2(const unsigned char* in, std::size_t n, std::size_t key);
-#endif
 
 // Every kernel that this build has, the scalar one first, whether or not
 // this CPU runs it.

@@ -129,6 +129,47 @@ inline constexpr Classification classification = [] {
   return t;
 }();
 
+// The code of each ASCII character, for ISAs with 64-entry lookups: two of
+// them cover it, and what lies above finds 0.
+alignas(16) inline constexpr std::array<std::uint8_t, 128> character_codes = [] {
+  std::array<std::uint8_t, 128> codes{};
+  for (unsigned c = 0; c < 128; ++c) codes[c] = CharacterCode(c);
+  return codes;
+}();
+
+// The set bits of each byte, and 8 more (the length of 8 bytes' units),
+// for ISAs without a scalar popcount.
+inline constexpr std::array<std::uint8_t, 256> bit_counts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(__builtin_popcount(b));
+  return counts;
+}();
+inline constexpr std::array<std::uint8_t, 256> eight_plus_bit_counts = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(8 + bit_counts[b]);
+  return counts;
+}();
+
+// For ISAs with 64-entry lookups: 3 * draw - 1 for the draw (0..4) that
+// each value of 6 bits gives (see DrawFromHash), and the 15 escape symbols
+// at 3 * group + slot - 1, so that one shift-and-add of a byte's top two
+// bits (its slot) to that indexes one 16-entry lookup. Slot 0 takes no
+// escape; its index, 3 * group - 1, finds what it may.
+alignas(16) inline constexpr std::array<std::uint8_t, 64> draw_of_bits_by_3 = [] {
+  std::array<std::uint8_t, 64> draws{};
+  for (unsigned bits = 0; bits < 64; ++bits) {
+    draws[bits] = static_cast<std::uint8_t>(3 * DrawFromHash(bits, 0) - 1);
+  }
+  return draws;
+}();
+alignas(16) inline constexpr std::array<char, 16> escape_by_group = [] {
+  std::array<char, 16> row{};
+  for (int g = 0; g < kEscapeGroupCount; ++g) {
+    for (int s = 1; s < 4; ++s) row[3 * g + s - 1] = escape_groups[g][s];
+  }
+  return row;
+}();
+
 // The vector decoders' steps for one character, as scalar code.
 constexpr std::uint8_t ClassifiedCode(unsigned c) {
   const unsigned h = c >> 4;

@@ -12,6 +12,8 @@
 
 #if defined(__SSE2__)
 #  include <emmintrin.h>
+#elif defined(__aarch64__)
+#  include <arm_neon.h>
 #endif
 
 // The bytes past the NUL belong to no object, or to another one that
@@ -102,11 +104,26 @@ struct Sse2Lanes {
     return zeros >> skip << skip;
   }
 };
+#elif defined(__aarch64__)
+// No movemask: the narrowing shift keeps 4 bits of each byte's comparison,
+// 64 bits for 16 bytes.
+struct NeonLanes {
+  static constexpr std::uintptr_t kWidth = 16;
+  static constexpr std::uintptr_t kBitsPerLane = 4;
+  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block));
+    const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(vceqzq_u8(bytes)), 4);
+    const std::uint64_t zeros = vget_lane_u64(vreinterpret_u64_u8(nibbles), 0);
+    return zeros >> (4 * skip) << (4 * skip);
+  }
+};
 #endif
 
 // The widest lanes that every build for this processor has.
 #if defined(__SSE2__)
 using BaselineLanes = Sse2Lanes;
+#elif defined(__aarch64__)
+using BaselineLanes = NeonLanes;
 #else
 using BaselineLanes = WordLanes;
 #endif
