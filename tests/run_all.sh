@@ -5,6 +5,8 @@
 #   - cross builds for aarch64 and s390x (big-endian) Linux, their suites run
 #     under qemu-user, each also decoding what the x86_64 build encoded;
 #   - the whole suite under ASan+UBSan, the threaded tests under TSan;
+#   - the instructions each kernel executes through the exports, counted
+#     under qemu-user and held to their budget (bench/counts.py);
 #   - each fuzz target for FUZZ_SECONDS (default 60);
 #   - valgrind memcheck on the host test, the cipher tests and the tool;
 #   - a short run of the benchmarks, to keep them working;
@@ -19,6 +21,10 @@ for preset in release mingw-i686 mingw-x86_64 aarch64-linux-gnu s390x-linux-gnu 
   echo "== $preset"
   cmake --workflow --preset "$preset"
 done
+
+# Exact counts from the three Linux builds above, not timings: a second or so.
+echo "== instruction counts, held to bench/count_budget.txt"
+python3 bench/counts.py --check bench/count_budget.txt
 
 echo "== fuzz"
 bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
