@@ -61,7 +61,9 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
-#include "kernels/loops.inc"
+#include "kernels/avx2_decode.inc"
+
+#include "kernels/avx2_loops.inc"
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.
