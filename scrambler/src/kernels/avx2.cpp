@@ -32,20 +32,40 @@ constexpr std::size_t kLastBlock = 32;
 
 using DrawLanes = DrawLanesOf<Vec>;
 
+// The draws of `hashes` in order, as DrawLanesOf::Draws gives them, the two
+// products joined by one blend.
+VORNAK_INLINE __m256i Draws(const DrawLanes& hashes) {
+  const __m256i bits = V::And(DrawMixLanes(hashes.lanes), V::Set8(63));
+  const __m256i low = V::MultiplyAddBytes(bits, V::Set16(4 * kEscapeGroupCount));
+  const __m256i high = V::MultiplyAddBytes(bits, V::Set16((4 * kEscapeGroupCount) << 8));
+  return _mm256_blendv_epi8(V::ShiftRight16<8>(low), high, V::Set16(0xFF00));
+}
+
+// Writes the (escape, symbol) pairs of 8 bytes, of which `row` (the bits of
+// those that need their escape, times 16) picks the row of pair_compaction.
+// Stores 16 bytes; returns the end of the units.
+VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
+  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
+      reinterpret_cast<const unsigned char*>(pair_compaction.data()) + row));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, order));
+  return out + 8 + __builtin_popcountll(row);
+}
+
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
 // the draws of `hashes`, into `out`, which takes 72 bytes. Returns the end of
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const DrawLanes& hashes, unsigned& escaped) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, Draws(hashes));
   escaped = units.escaped;
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);
   const __m256i high_pairs = _mm256_unpackhi_epi8(units.escapes, units.symbols);
-  out = PutPairs(out, _mm256_castsi256_si128(low_pairs), escaped & 0xFF);
-  out = PutPairs(out, _mm256_castsi256_si128(high_pairs), (escaped >> 8) & 0xFF);
-  out = PutPairs(out, _mm256_extracti128_si256(low_pairs, 1), (escaped >> 16) & 0xFF);
-  return PutPairs(out, _mm256_extracti128_si256(high_pairs, 1), escaped >> 24);
+  const std::size_t bits = escaped;
+  out = PutPairsAt(out, _mm256_castsi256_si128(low_pairs), (bits << 4) & 0xFF0);
+  out = PutPairsAt(out, _mm256_castsi256_si128(high_pairs), (bits >> 4) & 0xFF0);
+  out = PutPairsAt(out, _mm256_extracti128_si256(low_pairs, 1), (bits >> 12) & 0xFF0);
+  return PutPairsAt(out, _mm256_extracti128_si256(high_pairs, 1), (bits >> 20) & 0xFF0);
 }
 
 struct Avx2Lanes {
