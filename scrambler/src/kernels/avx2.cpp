@@ -41,6 +41,13 @@ VORNAK_INLINE __m256i Draws(const DrawLanes& hashes) {
   return _mm256_blendv_epi8(V::ShiftRight16<8>(low), high, V::Set16(0xFF00));
 }
 
+// `bits` rotated right by n (0 < n < 32), for row offsets: one rorx, with no
+// copy, where a shift needs the value moved first; the bits that come round
+// lie outside the mask that follows.
+VORNAK_INLINE std::size_t RotateRight(std::uint32_t bits, int n) {
+  return (bits >> n) | (bits << (32 - n));
+}
+
 // Writes the (escape, symbol) pairs of 8 bytes, of which `row` (the bits of
 // those that need their escape, times 16) picks the row of pair_compaction.
 // Stores 16 bytes; returns the end of the units.
@@ -61,11 +68,11 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);
   const __m256i high_pairs = _mm256_unpackhi_epi8(units.escapes, units.symbols);
-  const std::size_t bits = escaped;
-  out = PutPairsAt(out, _mm256_castsi256_si128(low_pairs), (bits << 4) & 0xFF0);
-  out = PutPairsAt(out, _mm256_castsi256_si128(high_pairs), (bits >> 4) & 0xFF0);
-  out = PutPairsAt(out, _mm256_extracti128_si256(low_pairs, 1), (bits >> 12) & 0xFF0);
-  return PutPairsAt(out, _mm256_extracti128_si256(high_pairs, 1), (bits >> 20) & 0xFF0);
+  const std::uint32_t bits = escaped;
+  out = PutPairsAt(out, _mm256_castsi256_si128(low_pairs), RotateRight(bits, 28) & 0xFF0);
+  out = PutPairsAt(out, _mm256_castsi256_si128(high_pairs), RotateRight(bits, 4) & 0xFF0);
+  out = PutPairsAt(out, _mm256_extracti128_si256(low_pairs, 1), RotateRight(bits, 12) & 0xFF0);
+  return PutPairsAt(out, _mm256_extracti128_si256(high_pairs, 1), RotateRight(bits, 20) & 0xFF0);
 }
 
 struct Avx2Lanes {

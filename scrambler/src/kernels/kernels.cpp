@@ -29,7 +29,9 @@ bool KernelRuns(const Kernel& kernel) {
     return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
   }
   if (&kernel == &avx2_kernel) {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    // Every processor with AVX2 so far has BMI1 and BMI2 too.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   }
   if (&kernel == &avx512_kernel) {
     // Ice Lake and Zen 4 on: the first AVX-512 processors lack VBMI2, and
