@@ -88,6 +88,44 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
+// Whether any of the 128 bytes at the aligned `blocks` is 0. Not forced
+// inline: the compiler keeps a function that AddressSanitizer leaves alone
+// out of those it checks.
+VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
+  const auto load = [&](int k) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks + 32 * k));
+  };
+  const __m256i lowest =
+      _mm256_min_epu8(_mm256_min_epu8(load(0), load(1)), _mm256_min_epu8(load(2), load(3)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(lowest, _mm256_setzero_si256())) != 0;
+}
+
+// Where the first NUL of `text` lies, if the aligned loads that cover
+// text[0, n) find it (it may lie past n); kNotFound otherwise, `clear`
+// getting how far the text then holds none (n or more). Four loads a step
+// where they begin 128 bytes aligned: such 128 bytes lie in one page, so the
+// loads past the NUL cannot fault; each of the others only once the one
+// before held no NUL.
+VORNAK_NO_SANITIZE_ADDRESS inline std::size_t FindNul(const char* text, std::size_t n,
+                                                      std::size_t& clear) {
+  constexpr std::uintptr_t kWidth = ScanLanes::kWidth;
+  const std::uintptr_t skip = reinterpret_cast<std::uintptr_t>(text) & (kWidth - 1);
+  const char* block = text - skip;
+  std::uint64_t zeros = ScanLanes::ZeroBits(block, skip);
+  while (zeros == 0) {
+    block += kWidth;
+    clear = static_cast<std::size_t>(block - text);
+    if (clear >= n) return kNotFound;
+    if ((reinterpret_cast<std::uintptr_t>(block) & (4 * kWidth - 1)) == 0 &&
+        n - clear >= 4 * kWidth && !AnyZeroIn4(block)) {
+      block += 3 * kWidth;
+      continue;
+    }
+    zeros = ScanLanes::ZeroBits(block, 0);
+  }
+  return static_cast<std::size_t>(block - text) + static_cast<std::size_t>(__builtin_ctzll(zeros));
+}
+
 #include "kernels/avx2_decode.inc"
 
 #include "kernels/avx2_loops.inc"
