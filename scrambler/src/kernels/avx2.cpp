@@ -92,11 +92,10 @@ using ScanLanes = Avx2Lanes;
 // inline: the compiler keeps a function that AddressSanitizer leaves alone
 // out of those it checks.
 VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
-  const auto load = [&](int k) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(blocks + 32 * k));
-  };
-  const __m256i lowest =
-      _mm256_min_epu8(_mm256_min_epu8(load(0), load(1)), _mm256_min_epu8(load(2), load(3)));
+  const auto* vectors = reinterpret_cast<const __m256i*>(blocks);
+  const __m256i lowest = _mm256_min_epu8(
+      _mm256_min_epu8(_mm256_load_si256(vectors), _mm256_load_si256(vectors + 1)),
+      _mm256_min_epu8(_mm256_load_si256(vectors + 2), _mm256_load_si256(vectors + 3)));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi8(lowest, _mm256_setzero_si256())) != 0;
 }
 
