@@ -59,6 +59,28 @@ std::string DecodeWith(const Kernel& kernel, const std::string& scrambled) {
   return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
+// The unit-at-a-time cores over memory, as the stream forms run them: what
+// every kernel, the scalar one (a word at a time) included, must give.
+Encoded EncodeByUnits(const std::string& plain, GeneratorState generator) {
+  std::string out(2 * plain.size() + 1, '\0');
+  Keystream keystream;
+  out.resize(EncodeUnits(MemorySource(plain.data(), plain.size()), MemorySink(out.data()),
+                         generator, keystream)
+                 .Written());
+  return {out, generator.index};
+}
+
+template <class Sink = MemorySink>
+std::string DecodeByUnits(const std::string& scrambled) {
+  std::string out(scrambled.size(), '\0');
+  Keystream keystream;
+  std::uint8_t low = 0;
+  out.resize(DecodeUnits(MemorySource(scrambled.data(), scrambled.size()), Sink(out.data()),
+                         keystream, low)
+                 .Written());
+  return out;
+}
+
 class Kernels : public ::testing::TestWithParam<const Kernel*> {
  protected:
   void SetUp() override {
@@ -70,35 +92,26 @@ class Kernels : public ::testing::TestWithParam<const Kernel*> {
   const Kernel& kernel() const { return *GetParam(); }
 
   void ExpectSameEncoding(const std::string& plain, GeneratorState generator) {
-    const Encoded expected = EncodeWith(scalar_kernel, plain, generator);
+    const Encoded expected = EncodeByUnits(plain, generator);
     const Encoded actual = EncodeWith(kernel(), plain, generator);
     ASSERT_EQ(actual.text, expected.text)
         << "length " << plain.size() << ", draw " << generator.index;
     ASSERT_EQ(actual.index_after, expected.index_after);
   }
 
-  // Against the scalar core as the stream cores run it, keystream and all.
   void ExpectSameDecoding(const std::string& scrambled) {
-    std::string expected(scrambled.size(), '\0');
-    Keystream keystream;
-    std::uint8_t low = 0;
-    expected.resize(
-        DecodeScalar(scrambled.data(), scrambled.size(), expected.data(), keystream, low));
-    ASSERT_EQ(DecodeWith(kernel(), scrambled), expected) << "length " << scrambled.size();
+    ASSERT_EQ(DecodeWith(kernel(), scrambled), DecodeByUnits(scrambled))
+        << "length " << scrambled.size();
   }
 
   // The same in place, by the form that finds the length as it goes, up to
   // the first byte that comes out 0.
   void ExpectSameDecodingInPlace(const std::string& scrambled) {
-    std::vector<unsigned char> expected(scrambled.size() + 1);
-    Keystream keystream;
-    expected.resize(
-        scalar_kernel.decode(scrambled.data(), scrambled.size(), expected.data(), keystream, true));
     std::string in_place = scrambled;
     Keystream same;
     const std::size_t count = kernel().decode_terminated(
         in_place.c_str(), reinterpret_cast<unsigned char*>(in_place.data()), same);
-    ASSERT_EQ(in_place.substr(0, count), std::string(expected.begin(), expected.end()))
+    ASSERT_EQ(in_place.substr(0, count), DecodeByUnits<MemorySinkToNul>(scrambled))
         << "length " << scrambled.size();
   }
 };
@@ -608,6 +621,51 @@ TEST(ChooseKernel, TakesTheKernelThatVornakKernelNames) {
   for (const char* name : {"", "fastest", "AVX2"}) {
     ScopedEnvironment forced("VORNAK_KERNEL", name);
     EXPECT_EQ(&ChooseKernel(), supported.back()) << name;
+  }
+}
+
+TEST(ScalarForms, MatchTheUnitCoresFromAnyPosition) {
+  // The word-at-a-time forms against the unit-at-a-time cores from any
+  // keystream position and draw (around the keystream's wrap, and each
+  // offset within a hash), with any low symbol carried in: the reference
+  // that every other kernel is held to, on machines that have no other.
+  Crypto();  // fills the symbol table
+  std::mt19937 random(12);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = random() % 700;
+    const std::uint64_t position = random() % 2 ? random() % 800 : random();
+    const GeneratorState start{static_cast<std::uint32_t>(random()), random() % 4 + position};
+    const std::string plain = RandomBytes(random, length);
+
+    GeneratorState generator = start;
+    Keystream keystream(position);
+    std::string text(2 * length + 1, '\0');
+    text.resize(EncodeScalar(plain.data(), length, text.data(), generator, keystream));
+    GeneratorState unit_generator = start;
+    Keystream unit_keystream(position);
+    std::string expected(2 * length + 1, '\0');
+    expected.resize(EncodeUnits(MemorySource(plain.data(), length), MemorySink(expected.data()),
+                                unit_generator, unit_keystream)
+                        .Written());
+    ASSERT_EQ(text, expected) << "length " << length << ", position " << position;
+    ASSERT_EQ(generator.index, unit_generator.index);
+    ASSERT_EQ(keystream.index(), unit_keystream.index());
+
+    const std::string scrambled = random() % 2 ? text : RandomScrambled(random, length);
+    const auto carried = static_cast<std::uint8_t>(random() % 64);
+    std::uint8_t low = carried;
+    std::uint8_t unit_low = carried;
+    Keystream from(position);
+    Keystream unit_from(position);
+    std::string decoded(scrambled.size(), '\0');
+    decoded.resize(DecodeScalar(scrambled.data(), scrambled.size(), decoded.data(), from, low));
+    std::string unit_decoded(scrambled.size(), '\0');
+    unit_decoded.resize(DecodeUnits(MemorySource(scrambled.data(), scrambled.size()),
+                                    MemorySink(unit_decoded.data()), unit_from, unit_low)
+                            .Written());
+    ASSERT_EQ(decoded, unit_decoded) << "length " << scrambled.size() << ", position " << position;
+    ASSERT_EQ(low, unit_low) << "length " << scrambled.size();
+    ASSERT_EQ(from.index(), unit_from.index());
   }
 }
 

@@ -1,5 +1,5 @@
-// The scalar kernel: the reference forms of core.hpp over memory, with the
-// portable length scan.
+// The scalar kernel: the word-at-a-time forms of core.hpp over memory, the
+// reference of the vector kernels, with the portable length scan.
 #include "kernels/kernels.hpp"
 #include "kernels/text_length.hpp"
 #include "scalar/core.hpp"

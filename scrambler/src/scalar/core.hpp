@@ -1,6 +1,7 @@
-// The encoder and decoder, written once over a minimal byte source and sink so
-// that the same code serves standard streams and plain memory; the vector
-// kernels are checked against it.
+// The encoder and decoder a unit at a time, over a minimal byte source and
+// sink: the standard streams' form, and the definition that the word-at-a-
+// time forms over memory below (EncodeScalar, DecodeScalar: the scalar
+// kernel, which the vector kernels are checked against) must match.
 //
 // A Source offers Length() (its whole size; reading then starts from its
 // beginning), Read(unsigned char&), false when nothing is left, and
@@ -128,12 +129,12 @@ class MemorySinkToNul : public MemorySink {
 };
 
 // The scalar forms over memory, for a stretch of a text: `keystream` and
-// `generator` stand at its first position. `out` must hold 2 * n bytes (one
-// more than the result is written to); returns the length of the result.
-inline std::size_t EncodeScalar(const void* in, std::size_t n, void* out, GeneratorState& generator,
-                                Keystream& keystream) {
-  return EncodeUnits(MemorySource(in, n), MemorySink(out), generator, keystream).Written();
-}
+// `generator` stand at its first position. `out` must hold 2 * n bytes
+// (nothing past the result is written but its first byte); returns the
+// length of the result. Out of line, in a file built for the baseline
+// processor: the vector kernels' files include this header too.
+std::size_t EncodeScalar(const void* in, std::size_t n, void* out, GeneratorState& generator,
+                         Keystream& keystream);
 
 // Encodes the bytes before the first draw of the generator's next hash (up
 // to 3, and at most n) one at a time, so that vector code, which takes a
@@ -146,16 +147,14 @@ inline std::size_t EncodeToHash(const unsigned char* in, std::size_t n, char*& o
   return lead;
 }
 
-// `out` must hold m bytes and may be `in` itself, since a unit is written
-// only once all its characters have been read. Returns the length; with
-// stop_at_nul, up to the first byte that comes out 0.
-inline std::size_t DecodeScalar(const void* in, std::size_t m, void* out, Keystream& keystream,
-                                std::uint8_t& low, bool stop_at_nul = false) {
-  if (stop_at_nul) {
-    return DecodeUnits(MemorySource(in, m), MemorySinkToNul(out), keystream, low).Written();
-  }
-  return DecodeUnits(MemorySource(in, m), MemorySink(out), keystream, low).Written();
-}
+// `out` must hold m bytes and may be `in` itself or lie before it, since
+// units are written only once their characters have been read; nothing
+// past the result is written. Returns the length; with stop_at_nul, up to
+// the first byte that comes out 0. `low` is as in DecodeUnits (after a stop
+// at a NUL it is left as it was), and the keystream advances by the bytes
+// written. The symbol table must be filled.
+std::size_t DecodeScalar(const void* in, std::size_t m, void* out, Keystream& keystream,
+                         std::uint8_t& low, bool stop_at_nul = false);
 
 }  // namespace Vornak::detail
 
