@@ -33,20 +33,47 @@ constexpr std::size_t kLastBlock = 32;
 
 using DrawLanes = DrawLanesOf<Vec>;
 
+// The draws of `hashes` in order, as DrawLanesOf::Draws gives them, the two
+// products joined by one blend.
+VORNAK_INLINE __m256i Draws(const DrawLanes& hashes) {
+  const __m256i bits = V::And(DrawMixLanes(hashes.lanes), V::Set8(63));
+  const __m256i low = _mm256_maddubs_epi16(bits, V::Set16(4 * kEscapeGroupCount));
+  const __m256i high = _mm256_maddubs_epi16(bits, V::Set16((4 * kEscapeGroupCount) << 8));
+  return _mm256_blendv_epi8(_mm256_srli_epi16(low, 8), high, V::Set16(0xFF00));
+}
+
+// `bits` rotated right by n (0 < n < 32), for row offsets: one rorx, with no
+// copy, where a shift needs the value moved first; the bits that come round
+// lie outside the mask that follows.
+VORNAK_INLINE std::size_t RotateRight(std::uint32_t bits, int n) {
+  return (bits >> n) | (bits << (32 - n));
+}
+
+// Writes the (escape, symbol) pairs of 8 bytes, of which `row` (the bits of
+// those that need their escape, times 16) picks the row of pair_compaction.
+// Stores 16 bytes; returns the end of the units.
+VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
+  const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
+      reinterpret_cast<const unsigned char*>(pair_compaction.data()) + row));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, order));
+  return out + 8 + __builtin_popcountll(row);
+}
+
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
 // the draws of `hashes`, into `out`, which takes 72 bytes. Returns the end of
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const DrawLanes& hashes, unsigned& escaped) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, Draws(hashes));
   escaped = units.escaped;
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);
   const __m256i high_pairs = _mm256_unpackhi_epi8(units.escapes, units.symbols);
-  out = PutPairs(out, _mm256_castsi256_si128(low_pairs), escaped & 0xFF);
-  out = PutPairs(out, _mm256_castsi256_si128(high_pairs), (escaped >> 8) & 0xFF);
-  out = PutPairs(out, _mm256_extracti128_si256(low_pairs, 1), (escaped >> 16) & 0xFF);
-  return PutPairs(out, _mm256_extracti128_si256(high_pairs, 1), escaped >> 24);
+  const std::uint32_t bits = escaped;
+  out = PutPairsAt(out, _mm256_castsi256_si128(low_pairs), RotateRight(bits, 28) & 0xFF0);
+  out = PutPairsAt(out, _mm256_castsi256_si128(high_pairs), RotateRight(bits, 4) & 0xFF0);
+  out = PutPairsAt(out, _mm256_extracti128_si256(low_pairs, 1), RotateRight(bits, 12) & 0xFF0);
+  return PutPairsAt(out, _mm256_extracti128_si256(high_pairs, 1), RotateRight(bits, 20) & 0xFF0);
 }
 
 struct Avx2Lanes {
@@ -62,7 +89,46 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
-#include "kernels/loops.inc"
+// Whether any of the 128 bytes at the aligned `blocks` is 0. Not forced
+// inline: the compiler keeps a function that AddressSanitizer leaves alone
+// out of those it checks.
+VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
+  const auto* vectors = reinterpret_cast<const __m256i*>(blocks);
+  const __m256i lowest = _mm256_min_epu8(
+      _mm256_min_epu8(_mm256_load_si256(vectors), _mm256_load_si256(vectors + 1)),
+      _mm256_min_epu8(_mm256_load_si256(vectors + 2), _mm256_load_si256(vectors + 3)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(lowest, _mm256_setzero_si256())) != 0;
+}
+
+// Where the first NUL of `text` lies, if the aligned loads that cover
+// text[0, n) find it (it may lie past n); kNotFound otherwise, `clear`
+// getting how far the text then holds none (n or more). Four loads a step
+// where they begin 128 bytes aligned: such 128 bytes lie in one page, so the
+// loads past the NUL cannot fault; each of the others only once the one
+// before held no NUL.
+VORNAK_NO_SANITIZE_ADDRESS inline std::size_t FindNul(const char* text, std::size_t n,
+                                                      std::size_t& clear) {
+  constexpr std::uintptr_t kWidth = ScanLanes::kWidth;
+  const std::uintptr_t skip = reinterpret_cast<std::uintptr_t>(text) & (kWidth - 1);
+  const char* block = text - skip;
+  std::uint64_t zeros = ScanLanes::ZeroBits(block, skip);
+  while (zeros == 0) {
+    block += kWidth;
+    clear = static_cast<std::size_t>(block - text);
+    if (clear >= n) return kNotFound;
+    if ((reinterpret_cast<std::uintptr_t>(block) & (4 * kWidth - 1)) == 0 &&
+        n - clear >= 4 * kWidth && !AnyZeroIn4(block)) {
+      block += 3 * kWidth;
+      continue;
+    }
+    zeros = ScanLanes::ZeroBits(block, 0);
+  }
+  return static_cast<std::size_t>(block - text) + static_cast<std::size_t>(__builtin_ctzll(zeros));
+}
+
+#include "kernels/avx2_decode.inc"
+
+#include "kernels/avx2_loops.inc"
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.
