@@ -8,7 +8,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 [ -x "$build/tests/vornak_module_host_test" ] || { echo "build $build first"; exit 1; }
 
-memcheck=(valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
+# tests/memcheck.supp names the loads that read past a NUL on purpose, by
+# the function that makes them; without chasing into callees, valgrind
+# reports each access at its own function, so that the name matches.
+memcheck=(valgrind --quiet --error-exitcode=99 --suppressions=tests/memcheck.supp
+          --vex-guest-chase=no --leak-check=full --show-leak-kinds=definite,indirect
           --errors-for-leak-kinds=definite,indirect --track-origins=yes)
 
 echo "-- host test of libvornak.so"

@@ -89,15 +89,22 @@ struct Avx2Lanes {
 
 using ScanLanes = Avx2Lanes;
 
-// Whether any of the 128 bytes at the aligned `blocks` is 0. Not forced
-// inline: the compiler keeps a function that AddressSanitizer leaves alone
-// out of those it checks.
-VORNAK_NO_SANITIZE_ADDRESS inline bool AnyZeroIn4(const char* blocks) {
+// Whether any of the 128 bytes at the aligned `blocks` is 0. Out of line:
+// the compiler keeps a function that AddressSanitizer leaves alone out of
+// those it checks, and valgrind's memcheck is told of its loads past the
+// NUL by name (tests/memcheck.supp), which it cannot know lie in the page.
+[[gnu::noinline]] VORNAK_NO_SANITIZE_ADDRESS bool AnyZeroIn4(const char* blocks) {
+  // Each load's zeros, or-ed: a lane that is 0 decides the answer whatever
+  // the others hold, which memcheck follows (it would not through a minimum
+  // of the bytes past the NUL, which no object defines).
   const auto* vectors = reinterpret_cast<const __m256i*>(blocks);
-  const __m256i lowest = _mm256_min_epu8(
-      _mm256_min_epu8(_mm256_load_si256(vectors), _mm256_load_si256(vectors + 1)),
-      _mm256_min_epu8(_mm256_load_si256(vectors + 2), _mm256_load_si256(vectors + 3)));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(lowest, _mm256_setzero_si256())) != 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i zeros =
+      _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(vectors), zero),
+                                      _mm256_cmpeq_epi8(_mm256_load_si256(vectors + 1), zero)),
+                      _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(vectors + 2), zero),
+                                      _mm256_cmpeq_epi8(_mm256_load_si256(vectors + 3), zero)));
+  return _mm256_movemask_epi8(zeros) != 0;
 }
 
 // Where the first NUL of `text` lies, if the aligned loads that cover
