@@ -19,12 +19,25 @@ namespace {
 // One line of the input, worked on piecewise as it is read, so that memory
 // stays bounded whatever the length of the line. One Encoder or Decoder a
 // line: a line scrambles as the same argument would.
+// Working memory that the lines of an input share, so that short lines,
+// the common case, allocate nothing of their own.
+struct LineBuffers {
+  std::string scratch;  // a piece's output on its way out
+  std::string held;     // a line's decoded bytes held back (see Line::kHeld)
+};
+
 class Line {
  public:
-  Line(const Options& options, Output& output)
-      : options_(options),
-        output_(output),
-        decoder_(options.lenient ? Vornak::Validation::kLenient : Vornak::Validation::kStrict) {}
+  Line(const Options& options, Output& output, LineBuffers& buffers)
+      : options_(options), output_(output), scratch_(buffers.scratch), held_(buffers.held) {
+    held_.clear();
+    if (options.command == Command::kEncode) {
+      encoder_.emplace();
+    } else {
+      decoder_.emplace(options.lenient ? Vornak::Validation::kLenient
+                                       : Vornak::Validation::kStrict);
+    }
+  }
 
   // The next bytes of the line, none of them its line end. A CR is held back
   // until what follows shows whether it begins a CR LF.
@@ -48,14 +61,14 @@ class Line {
   // held a fault, which has been reported, naming the line by `where`.
   bool End(bool by_lf, const std::string& where) {
     if (pending_cr_ && !by_lf) Put("\r");  // a final CR that no LF follows is data
-    if (options_.command == Command::kDecode && !faulty_) {
+    if (decoder_ && !faulty_) {
       char last;
-      const std::size_t n = decoder_.Finish(&last);
+      const std::size_t n = decoder_->Finish(&last);
       Keep(std::string_view(&last, n));
-      faulty_ = decoder_.fault().has_value();
+      faulty_ = decoder_->fault().has_value();
     }
     if (faulty_) {
-      const Vornak::TextFault& fault = *decoder_.fault();
+      const Vornak::TextFault& fault = *decoder_->fault();
       std::fprintf(stderr, "%s: %s, column %llu: %s\n", kProgram, where.c_str(),
                    static_cast<unsigned long long>(fault.offset + 1),
                    Vornak::Describe(fault).c_str());
@@ -76,16 +89,24 @@ class Line {
 
   void Put(std::string_view piece) {
     if (faulty_ || piece.empty()) return;
-    if (options_.command == Command::kEncode) {
+    if (encoder_) {
       scratch_.resize(2 * piece.size());
-      output_.Write(std::string_view(scratch_.data(),
-                                     encoder_.Update(piece.data(), piece.size(), scratch_.data())));
+      output_.Write(std::string_view(
+          scratch_.data(), encoder_->Update(piece.data(), piece.size(), scratch_.data())));
       return;
     }
-    scratch_.resize(piece.size());
-    Keep(std::string_view(scratch_.data(),
-                          decoder_.Update(piece.data(), piece.size(), scratch_.data())));
-    faulty_ = decoder_.fault().has_value();
+    // Decoded straight into what is held while it fits there, else out
+    // through the scratch buffer.
+    const std::size_t held = held_.size();
+    if (!streaming_ && held + piece.size() <= kHeld) {
+      held_.resize(held + piece.size());
+      held_.resize(held + decoder_->Update(piece.data(), piece.size(), held_.data() + held));
+    } else {
+      scratch_.resize(piece.size());
+      Keep(std::string_view(scratch_.data(),
+                            decoder_->Update(piece.data(), piece.size(), scratch_.data())));
+    }
+    faulty_ = decoder_->fault().has_value();
   }
 
   void Keep(std::string_view bytes) {
@@ -101,10 +122,10 @@ class Line {
 
   const Options& options_;
   Output& output_;
-  Vornak::Encoder encoder_;
-  Vornak::Decoder decoder_;
-  std::string scratch_;
-  std::string held_;
+  std::string& scratch_;
+  std::string& held_;
+  std::optional<Vornak::Encoder> encoder_;  // the one of the two that the command takes
+  std::optional<Vornak::Decoder> decoder_;
   bool started_ = false;
   bool pending_cr_ = false;
   bool faulty_ = false;
@@ -117,7 +138,7 @@ class Lines {
 
   // Scrambles or unscrambles one text; `where` names it in messages.
   void Process(const std::string& text, const std::string& where) {
-    Line line(options_, output_);
+    Line line(options_, output_, buffers_);
     line.Feed(text);
     if (!line.End(false, where)) status_ = kBadData;
   }
@@ -136,7 +157,7 @@ class Lines {
       std::string_view rest(chunk.data(), got);
       while (!rest.empty()) {
         if (!line) {
-          line.emplace(options_, output_);
+          line.emplace(options_, output_, buffers_);
           ++number;
         }
         const std::size_t end = rest.find('\n');
@@ -192,6 +213,7 @@ class Lines {
  private:
   const Options& options_;
   Output output_{options_.ansi};
+  LineBuffers buffers_;
   int status_ = kFine;
 };
 
