@@ -226,16 +226,6 @@ namespace {
 
 constexpr std::size_t kSizedStretch = 2048;
 
-// The length of the encoding of the n bytes at `in`: one character a byte,
-// and an escape symbol before every byte that is 64 or more once
-// deciphered, whatever escape group is drawn for it.
-std::size_t EncodedSize(const unsigned char* in, std::size_t n) {
-  Vornak::detail::Keystream keystream;
-  std::size_t escapes = 0;
-  for (std::size_t i = 0; i < n; ++i) escapes += (in[i] ^ keystream.Next()) >= 64;
-  return n + escapes;
-}
-
 // Encodes all of `in` into `out`, which holds at least the result. Pieces
 // go straight into `out` while it has room for a kernel's worst case,
 // which may write the character after its result: the next piece
@@ -268,7 +258,7 @@ std::size_t EncodeSized(const char* in, std::size_t n, char* out, std::size_t ca
   // With room for the worst case, no count first.
   if (!overlap && n <= capacity / 2) return EncodeInStretches(in, n, out, capacity);
   if (n > (VORNAK_ERROR - 1) / 2) return VORNAK_ERROR;  // 2 * n would not fit
-  const std::size_t size = EncodedSize(reinterpret_cast<const unsigned char*>(in), n);
+  const std::size_t size = Vornak::EncodedSize(in, n);
   if (size > capacity) return size;
   if (!overlap) return EncodeInStretches(in, n, out, capacity);
   Scratch copy(n);
