@@ -82,8 +82,4 @@ void WriteFailed(int error) {
   std::exit(kBadData);
 }
 
-std::string Describe(Vornak::FaultKind kind, char c) {
-  return Vornak::Describe(Vornak::TextFault{0, kind, c});
-}
-
 }  // namespace vornak_cli

@@ -1,13 +1,9 @@
-// What the parts of the vornak tool share: its name, exit statuses, standard
-// output and how faults read in messages.
+// What the parts of the vornak tool share: its name, exit statuses and
+// standard output. Faults read in the library's words (Vornak::Describe).
 #ifndef VORNAK_CLI_TOOL_HPP
 #define VORNAK_CLI_TOOL_HPP
 
-#include <string>
 #include <string_view>
-
-#include "vornak/piecewise.hpp"
-#include "vornak/validate.hpp"
 
 namespace vornak_cli {
 
@@ -32,10 +28,6 @@ class Output {
 
 // Reports a failed write (quietly for a broken pipe) and exits with kBadData.
 [[noreturn]] void WriteFailed(int error);
-
-// What is wrong with character `c`, the one at a fault of this kind, in the
-// library's words (Vornak::Describe).
-std::string Describe(Vornak::FaultKind kind, char c);
 
 }  // namespace vornak_cli
 
