@@ -8,11 +8,11 @@ host=$1
 library=$2
 processes=$3
 shift 3
-kernels=("${@:-scalar sse41 avx2 avx512 neon}")
+kernels=${*:-scalar sse41 avx2 avx512 neon}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for kernel in ${kernels[*]}; do
+for kernel in $kernels; do
   failed=0
   for ((i = 0; i < processes; ++i)); do
     cp "$library" "$work/copy$i.so"
