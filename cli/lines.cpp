@@ -29,7 +29,7 @@ struct LineBuffers {
 class Line {
  public:
   Line(const Options& options, Output& output, LineBuffers& buffers)
-      : options_(options), output_(output), scratch_(buffers.scratch), held_(buffers.held) {
+      : output_(output), scratch_(buffers.scratch), held_(buffers.held) {
     held_.clear();
     if (options.command == Command::kEncode) {
       encoder_.emplace();
@@ -120,7 +120,6 @@ class Line {
     output_.Write(bytes);
   }
 
-  const Options& options_;
   Output& output_;
   std::string& scratch_;
   std::string& held_;
