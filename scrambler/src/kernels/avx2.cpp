@@ -33,15 +33,6 @@ constexpr std::size_t kLastBlock = 32;
 
 using DrawLanes = DrawLanesOf<Vec>;
 
-// The draws of `hashes` in order, as DrawLanesOf::Draws gives them, the two
-// products joined by one blend.
-VORNAK_INLINE __m256i Draws(const DrawLanes& hashes) {
-  const __m256i bits = V::And(DrawMixLanes(hashes.lanes), V::Set8(63));
-  const __m256i low = _mm256_maddubs_epi16(bits, V::Set16(4 * kEscapeGroupCount));
-  const __m256i high = _mm256_maddubs_epi16(bits, V::Set16((4 * kEscapeGroupCount) << 8));
-  return _mm256_blendv_epi8(_mm256_srli_epi16(low, 8), high, V::Set16(0xFF00));
-}
-
 // `bits` rotated right by n (0 < n < 32), for row offsets: one rorx, with no
 // copy, where a shift needs the value moved first; the bits that come round
 // lie outside the mask that follows.
@@ -56,7 +47,7 @@ VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
   const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
       reinterpret_cast<const unsigned char*>(pair_compaction.data()) + row));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, order));
-  return out + 8 + __builtin_popcountll(row);
+  return out + GroupLength(row);
 }
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
@@ -64,7 +55,7 @@ VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const DrawLanes& hashes, unsigned& escaped) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, Draws(hashes));
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
   escaped = units.escaped;
   // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
   const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);

@@ -3,7 +3,9 @@
 #define VORNAK_SIMD_TABLES_HPP
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format/generator.hpp"
 #include "format/tables.hpp"
@@ -65,6 +67,10 @@ struct Classification {
   std::array<std::uint8_t, 16> row_bits{};       // by h: bit h for rows 0..7
   std::array<std::uint8_t, 16> row_symbols{};    // by l: bit h where (h, l) is in a run
   std::array<std::uint8_t, 16> special_shift{};  // by h
+  // By h, what takes a character to its slot: c + char_shift[h] is
+  // l + special_shift[h] below 0x80, and c itself above, out of every
+  // slot's reach, so that no nibble of c need be masked first.
+  std::array<std::uint8_t, 16> char_shift{};
   std::array<std::uint8_t, 16> special_chars{};  // by slot
   std::array<std::uint8_t, 16> special_codes{};  // by slot
   bool found = false;
@@ -119,6 +125,9 @@ inline constexpr Classification classification = [] {
   }
   std::array<int, 16> owner{};  // 1 + the special character in each slot, 0 if free
   t.found = PlaceSpecials(special, 0, owner, t.special_shift);
+  for (int h = 0; h < kSymbolRows; ++h) {
+    t.char_shift[h] = static_cast<std::uint8_t>(t.special_shift[h] - 16 * h);
+  }
   for (int slot = 0; slot < 16; ++slot) {
     // A free slot holds a character above the rows, which no row's shift
     // reaches it with.
@@ -182,10 +191,29 @@ constexpr std::uint8_t ClassifiedCode(unsigned c) {
                                    (special ? classification.special_codes[slot] : 0));
 }
 
+// The same as the vector decoders take it, by the character and its high
+// nibble, with the lookups of an x86 byte shuffle (an index of 0x80 or more
+// finds 0), or with `wrapped`, of NEON's Lookup16Wrapped (index mod 16).
+constexpr std::uint8_t ClassifiedCodeByChar(unsigned c, bool wrapped) {
+  const auto lookup = [wrapped](const std::array<std::uint8_t, 16>& table, unsigned index) {
+    index &= 0xFF;
+    return !wrapped && index >= 0x80 ? std::uint8_t{0} : table[index & 15];
+  };
+  const unsigned h = c >> 4;
+  const auto value = static_cast<std::uint8_t>(c + classification.row_offsets[h]);
+  const bool in_run = (lookup(classification.row_symbols, c) & classification.row_bits[h]) != 0;
+  const unsigned slot = c + classification.char_shift[h];
+  const bool special = lookup(classification.special_chars, slot) == c;
+  return static_cast<std::uint8_t>((in_run ? value : 0) |
+                                   (special ? lookup(classification.special_codes, slot) : 0));
+}
+
 inline constexpr bool kClassificationExact = [] {
   if (!classification.found) return false;
   for (unsigned c = 0; c < 256; ++c) {
     if (ClassifiedCode(c) != CharacterCode(c)) return false;
+    if (ClassifiedCodeByChar(c, false) != CharacterCode(c)) return false;
+    if (ClassifiedCodeByChar(c, true) != CharacterCode(c)) return false;
   }
   return true;
 }();
@@ -218,8 +246,9 @@ alignas(64) inline constexpr std::array<std::uint32_t, 16> hash_offsets = [] {
   return offsets;
 }();
 
-// The 15 escape symbols at (slot - 1) * 5 + group, so that one byte shuffle
-// finds them.
+// For draws that come as draws (the first draws of a seed, 0..4), on ISAs
+// without 64-entry lookups: the 15 escape symbols at (slot - 1) * 5 + group,
+// so that one byte shuffle finds them.
 inline constexpr std::array<char, 16> escape_row = [] {
   std::array<char, 16> row{};
   for (int s = 1; s < 4; ++s) {
@@ -237,6 +266,28 @@ inline constexpr std::array<char, 16> escape_row_starts = [] {
   return starts;
 }();
 
+// For ISAs without 64-entry lookups, the escape symbol by one 16-entry
+// lookup of 5 * y / 64, where y is a draw's 6 bits plus the byte's top two
+// bits (its slot, times 64): that is 5 * slot + group (see DrawFromHash),
+// 5..19 for slots 1..3, of which a byte shuffle takes the low 4 bits, so
+// 16..19 share lanes 0..3 with slot 0, which takes no escape.
+inline constexpr std::array<char, 16> escape_by_index = [] {
+  std::array<char, 16> row{};
+  for (int s = 1; s < 4; ++s) {
+    for (int g = 0; g < kEscapeGroupCount; ++g) row[(5 * s + g) % 16] = escape_groups[g][s];
+  }
+  return row;
+}();
+
+static_assert([] {
+  for (unsigned bits = 0; bits < 64; ++bits) {
+    for (unsigned s = 1; s < 4; ++s) {
+      if (5 * (bits + 64 * s) / 64 != 5 * s + 5 * bits / 64) return false;
+    }
+  }
+  return true;
+}(), "5 * y / 64 is 5 * slot + draw");
+
 // Encoding: 8 bytes give 8 (escape, symbol) pairs in 16 bytes; bit k of the
 // mask says whether pair k keeps its escape. The row gathers what is kept.
 alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_compaction = [] {
@@ -251,6 +302,24 @@ alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_
   }
   return rows;
 }();
+
+// The length of the units a row of pair_compaction (or of pair_units)
+// gathers, 8 and the set bits of its mask, at the row's own offset in a
+// table of the same stride: the offset that finds a row finds its length,
+// one load added to the output's end in place of a count and an add.
+alignas(16) inline constexpr std::array<std::array<std::uint64_t, 2>, 256> group_lengths = [] {
+  std::array<std::array<std::uint64_t, 2>, 256> lengths{};
+  for (unsigned mask = 0; mask < 256; ++mask) lengths[mask][0] = 8 + __builtin_popcount(mask);
+  return lengths;
+}();
+static_assert(sizeof(group_lengths[0]) == sizeof(pair_compaction[0]), "one stride");
+
+// The length at byte offset `row` (a mask times 16) of group_lengths.
+inline std::size_t GroupLength(std::size_t row) {
+  std::uint64_t length;
+  std::memcpy(&length, reinterpret_cast<const unsigned char*>(group_lengths.data()) + row, 8);
+  return static_cast<std::size_t>(length);
+}
 
 // The same for exact stores: the row's first 8 lanes gather the first 8
 // bytes kept, its last 8 the last 8, so that one shuffle gives both stores.
