@@ -279,14 +279,16 @@ inline constexpr std::array<char, 16> escape_by_index = [] {
   return row;
 }();
 
-static_assert([] {
-  for (unsigned bits = 0; bits < 64; ++bits) {
-    for (unsigned s = 1; s < 4; ++s) {
-      if (5 * (bits + 64 * s) / 64 != 5 * s + 5 * bits / 64) return false;
-    }
-  }
-  return true;
-}(), "5 * y / 64 is 5 * slot + draw");
+static_assert(
+    [] {
+      for (unsigned bits = 0; bits < 64; ++bits) {
+        for (unsigned s = 1; s < 4; ++s) {
+          if (5 * (bits + 64 * s) / 64 != 5 * s + 5 * bits / 64) return false;
+        }
+      }
+      return true;
+    }(),
+    "5 * y / 64 is 5 * slot + draw");
 
 // Encoding: 8 bytes give 8 (escape, symbol) pairs in 16 bytes; bit k of the
 // mask says whether pair k keeps its escape. The row gathers what is kept.
