@@ -47,7 +47,10 @@ VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
   const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
       reinterpret_cast<const unsigned char*>(pair_compaction.data()) + row));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, order));
-  return out + GroupLength(row);
+  // Counted, not loaded from group_lengths as SSE4.1 does: the load's
+  // fewer instructions ran slower here (the i686 DLL encoded 1 MiB at 3.5
+  // GB/s instead of 5.3 under Wine, the x86_64 DLL a few percent slower).
+  return out + 8 + __builtin_popcountll(row);
 }
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
