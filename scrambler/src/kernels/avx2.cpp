@@ -40,17 +40,59 @@ VORNAK_INLINE std::size_t RotateRight(std::uint32_t bits, int n) {
   return (bits >> n) | (bits << (32 - n));
 }
 
-// Writes the (escape, symbol) pairs of 8 bytes, of which `row` (the bits of
-// those that need their escape, times 16) picks the row of pair_compaction.
-// Stores 16 bytes; returns the end of the units.
-VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
+// The set bits of `bits`, at the width of a general register.
+VORNAK_INLINE std::size_t BitCount(std::size_t bits) {
+  if constexpr (sizeof(bits) == 8) {
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+  } else {
+    return static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(bits)));
+  }
+}
+
+// Writes the (escape, symbol) pairs of 8 bytes at `out`, of which `row`
+// (the bits of those that need their escape, times 16) picks the row of
+// pair_compaction. Stores 16 bytes.
+VORNAK_INLINE void PutPairsAt(char* out, __m128i pairs, std::size_t row) {
   const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(
       reinterpret_cast<const unsigned char*>(pair_compaction.data()) + row));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, order));
-  // Counted, not loaded from group_lengths as SSE4.1 does: the load's
-  // fewer instructions ran slower here (the i686 DLL encoded 1 MiB at 3.5
-  // GB/s instead of 5.3 under Wine, the x86_64 DLL a few percent slower).
-  return out + 8 + __builtin_popcountll(row);
+}
+
+// A block's (escape, symbol) pairs, per half bytes 0..7 and 16..23 in
+// `low`, 8..15 and 24..31 in `high` (unpacklo and unpackhi), and the bytes
+// that need their escape, not yet stored.
+struct EncodedBlock {
+  __m256i low;
+  __m256i high;
+  std::uint32_t escaped;
+};
+
+// The pairs of the 32 bytes at `in`, the first at keystream index `key`
+// and at the draws of `hashes`.
+VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, std::size_t key,
+                                            const DrawLanes& hashes) {
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
+  return {_mm256_unpacklo_epi8(units.escapes, units.symbols),
+          _mm256_unpackhi_epi8(units.escapes, units.symbols), units.escaped};
+}
+
+// Stores the units of `block` at `out`, which takes 72 bytes; returns their
+// end. Each group's place comes from the block's start and the escapes
+// before it (popcounts of the mask's low 8, 16 and 24 bits).
+VORNAK_INLINE char* PutBlock(char* out, const EncodedBlock& block) {
+  const std::uint32_t escaped = block.escaped;
+  const std::size_t bits = escaped;
+  const std::size_t before1 = BitCount(bits & 0xFF);
+  const std::size_t before2 = BitCount(bits & 0xFFFF);
+  const std::size_t before3 = BitCount(bits & 0xFFFFFF);
+  PutPairsAt(out, _mm256_castsi256_si128(block.low), RotateRight(escaped, 28) & 0xFF0);
+  PutPairsAt(out + 8 + before1, _mm256_castsi256_si128(block.high),
+             RotateRight(escaped, 4) & 0xFF0);
+  PutPairsAt(out + 16 + before2, _mm256_extracti128_si256(block.low, 1),
+             RotateRight(escaped, 12) & 0xFF0);
+  PutPairsAt(out + 24 + before3, _mm256_extracti128_si256(block.high, 1),
+             RotateRight(escaped, 20) & 0xFF0);
+  return out + 32 + BitCount(bits);
 }
 
 // Encodes the 32 bytes at `in`, the first at keystream index `key` and at
@@ -58,16 +100,9 @@ VORNAK_INLINE char* PutPairsAt(char* out, __m128i pairs, std::size_t row) {
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const DrawLanes& hashes, unsigned& escaped) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
-  escaped = units.escaped;
-  // Per half: unpacklo holds bytes 0..7 and 16..23, unpackhi 8..15 and 24..31.
-  const __m256i low_pairs = _mm256_unpacklo_epi8(units.escapes, units.symbols);
-  const __m256i high_pairs = _mm256_unpackhi_epi8(units.escapes, units.symbols);
-  const std::uint32_t bits = escaped;
-  out = PutPairsAt(out, _mm256_castsi256_si128(low_pairs), RotateRight(bits, 28) & 0xFF0);
-  out = PutPairsAt(out, _mm256_castsi256_si128(high_pairs), RotateRight(bits, 4) & 0xFF0);
-  out = PutPairsAt(out, _mm256_extracti128_si256(low_pairs, 1), RotateRight(bits, 12) & 0xFF0);
-  return PutPairsAt(out, _mm256_extracti128_si256(high_pairs, 1), RotateRight(bits, 20) & 0xFF0);
+  const EncodedBlock block = EncodeBlockPairs(in, key, hashes);
+  escaped = block.escaped;
+  return PutBlock(out, block);
 }
 
 struct Avx2Lanes {
