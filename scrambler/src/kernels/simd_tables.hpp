@@ -146,16 +146,10 @@ alignas(16) inline constexpr std::array<std::uint8_t, 128> character_codes = [] 
   return codes;
 }();
 
-// The set bits of each byte, and 8 more (the length of 8 bytes' units),
-// for ISAs without a scalar popcount.
+// The set bits of each byte, for ISAs without a scalar popcount.
 inline constexpr std::array<std::uint8_t, 256> bit_counts = [] {
   std::array<std::uint8_t, 256> counts{};
   for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(__builtin_popcount(b));
-  return counts;
-}();
-inline constexpr std::array<std::uint8_t, 256> eight_plus_bit_counts = [] {
-  std::array<std::uint8_t, 256> counts{};
-  for (unsigned b = 0; b < 256; ++b) counts[b] = static_cast<std::uint8_t>(8 + bit_counts[b]);
   return counts;
 }();
 
@@ -305,10 +299,11 @@ alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_
   return rows;
 }();
 
-// The length of the units a row of pair_compaction (or of pair_units)
-// gathers, 8 and the set bits of its mask, at the row's own offset in a
-// table of the same stride: the offset that finds a row finds its length,
-// one load added to the output's end in place of a count and an add.
+// The length of the units a row of pair_compaction gathers, 8 and the set
+// bits of its mask, at the row's own offset in a table of the same stride:
+// the offset that finds a row finds its length, one load added to the
+// output's end in place of a count and an add (ISAs without a scalar
+// popcount have no count to save).
 alignas(16) inline constexpr std::array<std::array<std::uint64_t, 2>, 256> group_lengths = [] {
   std::array<std::array<std::uint64_t, 2>, 256> lengths{};
   for (unsigned mask = 0; mask < 256; ++mask) lengths[mask][0] = 8 + __builtin_popcount(mask);
