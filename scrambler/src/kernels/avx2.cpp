@@ -33,13 +33,6 @@ constexpr std::size_t kLastBlock = 32;
 
 using DrawLanes = DrawLanesOf<Vec>;
 
-// `bits` rotated right by n (0 < n < 32), for row offsets: one rorx, with no
-// copy, where a shift needs the value moved first; the bits that come round
-// lie outside the mask that follows.
-VORNAK_INLINE std::size_t RotateRight(std::uint32_t bits, int n) {
-  return (bits >> n) | (bits << (32 - n));
-}
-
 // The set bits of `bits`, at the width of a general register.
 VORNAK_INLINE std::size_t BitCount(std::size_t bits) {
   if constexpr (sizeof(bits) == 8) {
@@ -162,9 +155,9 @@ VORNAK_NO_SANITIZE_ADDRESS inline std::size_t FindNul(const char* text, std::siz
   return static_cast<std::size_t>(block - text) + static_cast<std::size_t>(__builtin_ctzll(zeros));
 }
 
-#include "kernels/avx2_decode.inc"
+#include "kernels/avx2_encode_loops.inc"
 
-#include "kernels/avx2_loops.inc"
+#include "kernels/decode_loops.inc"
 
 // The last 31 characters or fewer of a padded copy, which holds the
 // character after them: one vector, nothing read ahead.

@@ -186,8 +186,8 @@ constexpr std::uint8_t ClassifiedCode(unsigned c) {
 }
 
 // The same as the vector decoders take it, by the character and its high
-// nibble, with the lookups of an x86 byte shuffle (an index of 0x80 or more
-// finds 0), or with `wrapped`, of NEON's Lookup16Wrapped (index mod 16).
+// nibble, the special's code selected over the run's value, with the lookups of an x86 byte shuffle
+// (an index of 0x80 or more finds 0), or with `wrapped`, of NEON's Lookup16Wrapped (index mod 16).
 constexpr std::uint8_t ClassifiedCodeByChar(unsigned c, bool wrapped) {
   const auto lookup = [wrapped](const std::array<std::uint8_t, 16>& table, unsigned index) {
     index &= 0xFF;
@@ -198,8 +198,7 @@ constexpr std::uint8_t ClassifiedCodeByChar(unsigned c, bool wrapped) {
   const bool in_run = (lookup(classification.row_symbols, c) & classification.row_bits[h]) != 0;
   const unsigned slot = c + classification.char_shift[h];
   const bool special = lookup(classification.special_chars, slot) == c;
-  return static_cast<std::uint8_t>((in_run ? value : 0) |
-                                   (special ? lookup(classification.special_codes, slot) : 0));
+  return special ? lookup(classification.special_codes, slot) : in_run ? value : std::uint8_t{0};
 }
 
 inline constexpr bool kClassificationExact = [] {
@@ -349,6 +348,25 @@ inline constexpr std::array<std::array<std::array<std::uint8_t, 8>, 256>, 2> uni
   }
   return rows;
 }();
+
+// Decoding of well-formed text, where no escape symbol follows another: of
+// 8 pairs of characters, row b gathers the first byte of each and the second
+// of those whose bit is set (the pairs with no escape symbol, which hold two
+// units); the rest cleared. A row's length lies in group_lengths at the same
+// offset.
+alignas(16) inline constexpr std::array<std::array<std::uint8_t, 16>, 256> pair_units = [] {
+  std::array<std::array<std::uint8_t, 16>, 256> rows{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int out = 0;
+    for (int w = 0; w < 8; ++w) {
+      rows[mask][out++] = static_cast<std::uint8_t>(2 * w);
+      if (mask & (1 << w)) rows[mask][out++] = static_cast<std::uint8_t>(2 * w + 1);
+    }
+    while (out < 16) rows[mask][out++] = 0x80;
+  }
+  return rows;
+}();
+static_assert(sizeof(group_lengths[0]) == sizeof(pair_units[0]), "one stride");
 
 // For texts whose units fit one vector: row b holds unit_compaction[0][b]
 // at lanes 16..23 between cleared lanes, so that 16 bytes loaded c before
