@@ -48,7 +48,7 @@ constexpr std::uint8_t KeystreamByte(std::uint64_t p) {
 
 // The table followed by the start of its period once more, so that vector
 // code can load kKeystreamSpill consecutive bytes from any index of the table.
-inline constexpr std::size_t kKeystreamSpill = 128;
+inline constexpr std::size_t kKeystreamSpill = 256;
 inline constexpr std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> keystream_wide =
     [] {
       std::array<std::uint8_t, kKeystreamTableSize + kKeystreamSpill> wide{};

@@ -35,10 +35,10 @@ using DrawLanes = DrawLanesOf<Vec>;
 
 // The set bits of `bits`, at the width of a general register.
 VORNAK_INLINE std::size_t BitCount(std::size_t bits) {
-  if constexpr (sizeof(bits) == 8) {
-    return static_cast<std::size_t>(__builtin_popcountll(bits));
-  } else {
+  if constexpr (k32BitBuild) {
     return static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(bits)));
+  } else {
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
   }
 }
 

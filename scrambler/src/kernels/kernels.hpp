@@ -15,6 +15,11 @@
 
 namespace Vornak::detail {
 
+// The one test of the build's register width in the kernels: 32-bit builds
+// (the i686 DLL) have 7 general registers of 32 bits and 8 vector
+// registers, so a few steps take other forms there.
+inline constexpr bool k32BitBuild = sizeof(std::uintptr_t) == 4;
+
 struct Kernel {
   const char* name;
   // The length of the NUL-terminated `text` (see text_length.hpp).

@@ -9,6 +9,7 @@
 
 #include "format/generator.hpp"
 #include "format/tables.hpp"
+#include "kernels/kernels.hpp"
 
 // The kernels' small steps are forced inline, so that their vectors stay in
 // registers.
@@ -437,15 +438,15 @@ inline bool LoneEscapeSymbols(std::uint64_t escapes, std::uint64_t& carry, std::
 inline std::uint64_t LowSymbols(std::uint64_t escapes, std::uint64_t& carry) {
   std::uint64_t lone;
   if (__builtin_expect(LoneEscapeSymbols(escapes, carry, lone), 1)) return lone;
-#if UINTPTR_MAX == 0xFFFFFFFFu
-  auto half_carry = static_cast<std::uint32_t>(carry);
-  const std::uint32_t low = LowSymbolsOf(static_cast<std::uint32_t>(escapes), half_carry);
-  const std::uint32_t high = LowSymbolsOf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
-  carry = half_carry;
-  return static_cast<std::uint64_t>(high) << 32 | low;
-#else
-  return LowSymbolsOf(escapes, carry);
-#endif
+  if constexpr (k32BitBuild) {
+    auto half_carry = static_cast<std::uint32_t>(carry);
+    const std::uint32_t low = LowSymbolsOf(static_cast<std::uint32_t>(escapes), half_carry);
+    const std::uint32_t high = LowSymbolsOf(static_cast<std::uint32_t>(escapes >> 32), half_carry);
+    carry = half_carry;
+    return static_cast<std::uint64_t>(high) << 32 | low;
+  } else {
+    return LowSymbolsOf(escapes, carry);
+  }
 }
 
 }  // namespace Vornak::detail
