@@ -423,9 +423,9 @@ inline Word LowSymbolsOf(Word escapes, Word& carry) {
 // A well-formed text has no runs: each escape symbol stands alone before its
 // symbol, so the low symbols are the characters after the escape symbols and
 // the carry is the last character, a few steps in place of the whole
-// arithmetic on the chain from block to block (decoding 1 MiB measured a
-// fifth faster). LoneEscapeSymbols tells whether that holds for `escapes`
-// after `carry`, and if so sets `low` and `carry` as LowSymbols would.
+// arithmetic on the chain from block to block. LoneEscapeSymbols tells
+// whether that holds for `escapes` after `carry`, and if so sets `low` and
+// `carry` as LowSymbols would.
 inline bool LoneEscapeSymbols(std::uint64_t escapes, std::uint64_t& carry, std::uint64_t& low) {
   low = escapes << 1 | carry;
   if ((escapes & low) != 0) return false;
