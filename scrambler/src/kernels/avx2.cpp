@@ -169,7 +169,9 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
   const std::uint64_t starts = ~LowSymbols(V::LaneMask(escape_bits), carry) & valid;
   const Vec following = _mm256_alignr_epi8(_mm256_permute2x128_si256(codes, codes, 0x81), codes, 1);
   BlockUnits<2> units;
-  V::Halves(UnitValues(codes, escape_bits, following), units.vectors);
+  const Vec values = UnitValues(codes, escape_bits, following);
+  units.vectors[0] = V::Half(values, 0);
+  units.vectors[1] = V::Half(values, 1);
   return PutUnits<2, kStopAtNul, true>(units, starts, out, keystream);
 }
 
