@@ -4,8 +4,13 @@
  * which ships no qemu-plugin.h, so the few functions it needs are declared
  * here). It is built for the host, whatever machine the guest is.
  *
- * Each translated block gets an inline add of its length to one counter, so
- * that counting costs no call per block; the count is written at exit.
+ * Each translated instruction gets an inline add of 1 to one counter, so that
+ * counting costs no call; the count is written at exit. An add of each
+ * block's length at its start counted more than ran where a block ends at an
+ * instruction that crosses a page, which the x86 translator leaves to a block
+ * of its own: a build whose scalar decoding loop held such an instruction
+ * counted 11.31 a byte where qemu's -singlestep, and the same code placed
+ * elsewhere, count 11.18.
  *
  * Usage: qemu-ARCH -plugin build/release/bench/libvornak_count.so,out=FILE PROGRAM...
  * FILE receives the count as one decimal line (standard error without out=).
@@ -22,6 +27,7 @@
 /* The parts of qemu-plugin.h (API version 1) that a count needs. */
 typedef uint64_t qemu_plugin_id_t;
 struct qemu_plugin_tb;
+struct qemu_plugin_insn;
 typedef struct {
   const char* target_name;
   struct {
@@ -42,8 +48,9 @@ typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
 
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
-void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb* tb, enum qemu_plugin_op op,
-                                              void* ptr, uint64_t imm);
+struct qemu_plugin_insn* qemu_plugin_tb_get_insn(const struct qemu_plugin_tb* tb, size_t idx);
+void qemu_plugin_register_vcpu_insn_exec_inline(struct qemu_plugin_insn* insn,
+                                                enum qemu_plugin_op op, void* ptr, uint64_t imm);
 void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
 
 PLUGIN_EXPORT extern const int qemu_plugin_version;
@@ -55,8 +62,11 @@ static char out_path[4096];
 
 static void OnTranslate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
   (void)id;
-  qemu_plugin_register_vcpu_tb_exec_inline(tb, QEMU_PLUGIN_INLINE_ADD_U64, &instructions,
-                                           qemu_plugin_tb_n_insns(tb));
+  const size_t n = qemu_plugin_tb_n_insns(tb);
+  for (size_t i = 0; i < n; ++i) {
+    qemu_plugin_register_vcpu_insn_exec_inline(qemu_plugin_tb_get_insn(tb, i),
+                                               QEMU_PLUGIN_INLINE_ADD_U64, &instructions, 1);
+  }
 }
 
 static void OnExit(qemu_plugin_id_t id, void* userdata) {

@@ -8,8 +8,9 @@ count host (count_host.c) calls encode or decode under the counting plugin
 over the bytes of 2), per 16-byte call from 3,000 calls less 1,000 (over
 2,000). A 16-byte round trip is an encode and a decode of what it gave, the
 figure that a host which reads back what it stored pays, and the one that
-issues have quoted as a 16-byte decode. Counts are exact: the same binaries on the same input count alike
-on every machine, whatever its speed.
+issues have quoted as a 16-byte decode. Counts are exact, each instruction
+counted as it runs: the same binaries on the same input count alike on
+every machine, whatever its speed.
 
 Build the presets release, aarch64-linux-gnu and s390x-linux-gnu first. Then
     python3 bench/counts.py                 # the table, in Markdown
