@@ -49,8 +49,11 @@ inline constexpr std::array<char, 16> alphabet_run_offsets = [] {
 // escape slots in one byte).
 //
 // Most symbols lie in runs that fill a row h of the character set at one
-// offset: their value is c + row_offsets[h], and row_symbols[l] has bit h set
-// for them. The rest, the escape symbols and the symbols outside those runs
+// offset: their value is c + row_offsets[h], and row_symbols[l] holds
+// row_bits[h] for them: bit h - 1 for rows 1..7, none for row 0 (control
+// characters, no symbols), so that every entry lies below 128, which the
+// x86 kernels' sign test of the two (KeepWhereBitsMeet) takes as positive. The rest, the escape
+// symbols and the symbols outside those runs
 // ("specials"), are few enough to take one slot each of a 16-entry table at
 // (l + special_shift[h]) mod 16; a character is a special when the table
 // holds it at that slot.
@@ -65,8 +68,8 @@ constexpr std::uint8_t CharacterCode(unsigned c) {
 
 struct Classification {
   std::array<std::uint8_t, 16> row_offsets{};    // by h
-  std::array<std::uint8_t, 16> row_bits{};       // by h: bit h for rows 0..7
-  std::array<std::uint8_t, 16> row_symbols{};    // by l: bit h where (h, l) is in a run
+  std::array<std::uint8_t, 16> row_bits{};       // by h: bit h - 1 for rows 1..7
+  std::array<std::uint8_t, 16> row_symbols{};    // by l: row_bits[h] where (h, l) is in a run
   std::array<std::uint8_t, 16> special_shift{};  // by h
   // By h, what takes a character to its slot: c + char_shift[h] is
   // l + special_shift[h] below 0x80, and c itself above, out of every
@@ -106,7 +109,7 @@ inline constexpr Classification classification = [] {
   Classification t;
   std::array<bool, 128> special{};
   for (int h = 0; h < kSymbolRows; ++h) {
-    t.row_bits[h] = static_cast<std::uint8_t>(1u << h);
+    t.row_bits[h] = static_cast<std::uint8_t>(h == 0 ? 0 : 1u << (h - 1));
     std::array<int, 256> votes{};
     for (int l = 0; l < 16; ++l) {
       const unsigned c = 16u * h + l;
@@ -118,9 +121,9 @@ inline constexpr Classification classification = [] {
     }
     for (int l = 0; l < 16; ++l) {
       const unsigned c = 16u * h + l;
-      const bool in_run =
-          is_symbol_table[c] && static_cast<std::uint8_t>(CharacterCode(c) - c) == t.row_offsets[h];
-      if (in_run) t.row_symbols[l] |= static_cast<std::uint8_t>(1u << h);
+      const bool in_run = t.row_bits[h] != 0 && is_symbol_table[c] &&
+                          static_cast<std::uint8_t>(CharacterCode(c) - c) == t.row_offsets[h];
+      if (in_run) t.row_symbols[l] |= t.row_bits[h];
       special[c] = CharacterCode(c) != 0 && !in_run;
     }
   }
@@ -204,6 +207,9 @@ constexpr std::uint8_t ClassifiedCodeByChar(unsigned c, bool wrapped) {
 
 inline constexpr bool kClassificationExact = [] {
   if (!classification.found) return false;
+  for (const std::uint8_t bits : classification.row_symbols) {
+    if (bits >= 0x80) return false;  // negative to x86's sign test
+  }
   for (unsigned c = 0; c < 256; ++c) {
     if (ClassifiedCode(c) != CharacterCode(c)) return false;
     if (ClassifiedCodeByChar(c, false) != CharacterCode(c)) return false;
