@@ -52,8 +52,8 @@ inline constexpr std::array<char, 16> alphabet_run_offsets = [] {
 // offset: their value is c + row_offsets[h], and row_symbols[l] holds
 // row_bits[h] for them: bit h - 1 for rows 1..7, none for row 0 (control
 // characters, no symbols), so that every entry lies below 128, which the
-// x86 kernels' sign test of the two (KeepWhereBitsMeet) takes as positive. The rest, the escape
-// symbols and the symbols outside those runs
+// x86 kernels' sign test of the two (KeepWhereBitsMeet) takes as positive.
+// The rest, the escape symbols and the symbols outside those runs
 // ("specials"), are few enough to take one slot each of a 16-entry table at
 // (l + special_shift[h]) mod 16; a character is a special when the table
 // holds it at that slot.
@@ -190,8 +190,9 @@ constexpr std::uint8_t ClassifiedCode(unsigned c) {
 }
 
 // The same as the vector decoders take it, by the character and its high
-// nibble, the special's code selected over the run's value, with the lookups of an x86 byte shuffle
-// (an index of 0x80 or more finds 0), or with `wrapped`, of NEON's Lookup16Wrapped (index mod 16).
+// nibble, the special's code selected over the run's value, with the lookups
+// of an x86 byte shuffle (an index of 0x80 or more finds 0), or with
+// `wrapped`, of NEON's Lookup16Wrapped (index mod 16).
 constexpr std::uint8_t ClassifiedCodeByChar(unsigned c, bool wrapped) {
   const auto lookup = [wrapped](const std::array<std::uint8_t, 16>& table, unsigned index) {
     index &= 0xFF;
