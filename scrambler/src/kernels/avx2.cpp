@@ -98,72 +98,11 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
   return PutBlock(out, block);
 }
 
-struct Avx2Lanes {
-  static constexpr std::uintptr_t kWidth = 32;
-  static constexpr std::uintptr_t kBitsPerLane = 1;
-  VORNAK_NO_SANITIZE_ADDRESS static std::uint64_t ZeroBits(const char* block, std::uintptr_t skip) {
-    const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
-    const std::uint64_t zeros = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())));
-    return zeros >> skip << skip;
-  }
-};
+using ScanLanes = VectorLanes<Vec>;
 
-using ScanLanes = Avx2Lanes;
-
-// How many of the `count` runs of 128 bytes from the aligned `blocks` hold
-// no 0 before the first that does. Out of line: the compiler keeps a
-// function that AddressSanitizer leaves alone out of those it checks, and
-// valgrind's memcheck is told of its loads past the NUL by name
-// (tests/memcheck.supp), which it cannot know lie in the page.
-[[gnu::noinline]] VORNAK_NO_SANITIZE_ADDRESS std::size_t ClearRunsOf4(const char* blocks,
-                                                                      std::size_t count) {
-  const auto* vectors = reinterpret_cast<const __m256i*>(blocks);
-  const __m256i zero = _mm256_setzero_si256();
-  std::size_t k = 0;
-  for (; k < count; ++k, vectors += 4) {
-    // Each load's zeros, or-ed: a lane that is 0 decides the answer whatever
-    // the others hold, which memcheck follows (it would not through a
-    // minimum of the bytes past the NUL, which no object defines).
-    const __m256i zeros =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(vectors), zero),
-                                        _mm256_cmpeq_epi8(_mm256_load_si256(vectors + 1), zero)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(vectors + 2), zero),
-                                        _mm256_cmpeq_epi8(_mm256_load_si256(vectors + 3), zero)));
-    if (_mm256_movemask_epi8(zeros) != 0) break;
-  }
-  return k;
-}
-
-// Where the first NUL of `text` lies, if the aligned loads that cover
-// text[0, n) find it (it may lie past n); kNotFound otherwise, `clear`
-// getting how far the text then holds none (n or more). Where the loads
-// reach 128 bytes aligned, runs of four a step: such 128 bytes lie in one
-// page, so the loads past the NUL cannot fault; each of the others only once
-// the one before held no NUL.
-VORNAK_NO_SANITIZE_ADDRESS inline std::size_t FindNul(const char* text, std::size_t n,
-                                                      std::size_t& clear) {
-  constexpr std::uintptr_t kWidth = ScanLanes::kWidth;
-  const std::uintptr_t skip = reinterpret_cast<std::uintptr_t>(text) & (kWidth - 1);
-  const char* block = text - skip;
-  std::uint64_t zeros = ScanLanes::ZeroBits(block, skip);
-  while (zeros == 0) {
-    block += kWidth;
-    clear = static_cast<std::size_t>(block - text);
-    if (clear >= n) return kNotFound;
-    if ((reinterpret_cast<std::uintptr_t>(block) & (4 * kWidth - 1)) == 0) {
-      // All the runs that begin before n, at least one since clear < n.
-      const std::size_t runs = (n - clear + 4 * kWidth - 1) / (4 * kWidth);
-      const std::size_t clear_runs = ClearRunsOf4(block, runs);
-      block += 4 * kWidth * clear_runs;
-      if (clear_runs == runs) {
-        clear = static_cast<std::size_t>(block - text);
-        return kNotFound;
-      }
-    }
-    zeros = ScanLanes::ZeroBits(block, 0);
-  }
-  return static_cast<std::size_t>(block - text) + static_cast<std::size_t>(__builtin_ctzll(zeros));
+// See FindNulOf: runs of kScanRun bytes, eight loads each.
+inline std::size_t FindNul(const char* text, std::size_t n, std::size_t& clear) {
+  return FindNulOf<Vec>(text, n, clear);
 }
 
 #include "kernels/avx2_encode_loops.inc"
@@ -187,7 +126,7 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
 }
 
 std::size_t Length(const char* text) {
-  return AlignedTextLength<Avx2Lanes>(text);
+  return AlignedTextLength<ScanLanes>(text);
 }
 
 // See Kernel::clean_prefix; 32 characters a step.
