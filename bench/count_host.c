@@ -6,9 +6,11 @@
  * the calls (loading, the text, the first call's set-up) is alike for every
  * CALLS, so the difference between two runs is the calls' own.
  *
- * Usage: count_host encode|decode|round-trip SIZE CALLS
+ * Usage: count_host encode|decode|round-trip SIZE CALLS [above|below]
  * The input, its encoding and the output lie in one block, in that order,
- * so that every run takes the same path through the exports.
+ * so that every run takes the same path through the exports; with `below`,
+ * the output comes first, where a host's buffer allocated after the input
+ * may lie, and the exports take the path that reads the text once.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,21 +24,31 @@ int main(int argc, char** argv) {
   unsigned state = 42;
   size_t size, i;
   long calls, c;
-  int decoding, round_trip;
-  char *plain, *scrambled, *out;
-  if (argc != 4 || (strcmp(argv[1], "encode") != 0 && strcmp(argv[1], "decode") != 0 &&
-                    strcmp(argv[1], "round-trip") != 0)) {
-    fprintf(stderr, "usage: count_host encode|decode|round-trip SIZE CALLS\n");
+  int decoding, round_trip, below;
+  char *block, *plain, *scrambled, *out;
+  if ((argc != 4 && argc != 5) ||
+      (strcmp(argv[1], "encode") != 0 && strcmp(argv[1], "decode") != 0 &&
+       strcmp(argv[1], "round-trip") != 0) ||
+      (argc == 5 && strcmp(argv[4], "above") != 0 && strcmp(argv[4], "below") != 0)) {
+    fprintf(stderr, "usage: count_host encode|decode|round-trip SIZE CALLS [above|below]\n");
     return 2;
   }
+  below = argc == 5 && strcmp(argv[4], "below") == 0;
   round_trip = strcmp(argv[1], "round-trip") == 0;
   decoding = round_trip || strcmp(argv[1], "decode") == 0;
   size = (size_t)strtoul(argv[2], NULL, 10);
   calls = strtol(argv[3], NULL, 10);
-  plain = malloc(size + 1 + 2 * (2 * size + 1));
-  if (plain == NULL) return 1;
-  scrambled = plain + size + 1;
-  out = scrambled + 2 * size + 1;
+  block = malloc(size + 1 + 2 * (2 * size + 1));
+  if (block == NULL) return 1;
+  if (below) {
+    out = block;
+    plain = out + 2 * size + 1;
+    scrambled = plain + size + 1;
+  } else {
+    plain = block;
+    scrambled = plain + size + 1;
+    out = scrambled + 2 * size + 1;
+  }
   for (i = 0; i < size; ++i) {
     state = state * 1103515245u + 12345u;
     plain[i] = (char)(1 + (state >> 16) % 255);
@@ -58,6 +70,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "count_host: the round trip failed\n");
     return 1;
   }
-  free(plain);
+  free(block);
   return 0;
 }

@@ -5,8 +5,9 @@ For every Linux build (release for x86_64, and the aarch64-linux-gnu and
 s390x-linux-gnu cross builds) and every kernel it has that qemu runs, the
 count host (count_host.c) calls encode or decode under the counting plugin
 (count_plugin.c): per byte from 256 KiB of random bytes (3 calls less 1,
-over the bytes of 2), per 16-byte call from 3,000 calls less 1,000 (over
-2,000). A 16-byte round trip is an encode and a decode of what it gave, the
+over the bytes of 2), with the output after the input and before it (the
+exports read a text once where the output lies below it), and per 16-byte
+call from 3,000 calls less 1,000 (over 2,000). A 16-byte round trip is an encode and a decode of what it gave, the
 figure that a host which reads back what it stored pays, and the one that
 issues have quoted as a 16-byte decode. Counts are exact, each instruction
 counted as it runs: the same binaries on the same input count alike on
@@ -41,8 +42,11 @@ MACHINES = (
     ("aarch64", "build/aarch64-linux-gnu", ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]),
     ("s390x", "build/s390x-linux-gnu", ["qemu-s390x", "-L", "/usr/s390x-linux-gnu"]),
 )
-COLUMNS = ("encode per byte", "decode per byte", "encode 16-byte call", "decode 16-byte call",
+COLUMNS = ("encode per byte", "decode per byte", "encode per byte, output below",
+           "decode per byte, output below", "encode 16-byte call", "decode 16-byte call",
            "16-byte round trip")
+# Where the output lies for each figure per byte: after the input, or before.
+BULK_LAYOUTS = ("above", "below")
 
 
 def Environment(kernel):
@@ -63,18 +67,18 @@ def KernelInUse(qemu, build, kernel):
     raise RuntimeError(f"{tool} --version names no kernel")
 
 
-def Count(qemu, build, kernel, direction, size, calls, scratch):
+def Count(qemu, build, kernel, direction, size, calls, layout, scratch):
     host = os.path.join(ROOT, build, "bench/vornak_count_host")
     fd, out = tempfile.mkstemp(dir=scratch)
     os.close(fd)
-    subprocess.run(qemu + ["-plugin", f"{PLUGIN},out={out}", host, direction, str(size), str(calls)],
-                   env=Environment(kernel), check=True)
+    subprocess.run(qemu + ["-plugin", f"{PLUGIN},out={out}", host, direction, str(size), str(calls),
+                           layout], env=Environment(kernel), check=True)
     with open(out) as f:
         return int(f.read())
 
 
 def Measure():
-    """Rows (machine, kernel, default, four figures), and the notes on kernels left out."""
+    """Rows (machine, kernel, default, the figures of COLUMNS), and the notes on kernels left out."""
     for _, build, _ in MACHINES:
         if not os.path.exists(os.path.join(ROOT, build, "bench/vornak_count_host")):
             sys.exit(f"counts.py: {build} is not built (cmake --build --preset "
@@ -91,34 +95,32 @@ def Measure():
             elif kernel != "scalar" and kernel in BuiltKernels(machine):
                 notes.append(f"{machine} {kernel}: built, but {' '.join(qemu)} does not run it "
                              f"(the library falls back to {in_use}), so it is left out.")
+    # Each figure: its direction, size, pair of call counts and layout.
+    figures = [(direction, BULK_BYTES, BULK_CALLS, layout)
+               for layout in BULK_LAYOUTS for direction in ("encode", "decode")]
+    figures += [(direction, SHORT_BYTES, SHORT_CALLS, "above")
+                for direction in ("encode", "decode", "round-trip")]
     jobs = []
     for machine, build, qemu, kernel, _ in cells:
-        for direction in ("encode", "decode"):
-            for size, calls in ((BULK_BYTES, BULK_CALLS), (SHORT_BYTES, SHORT_CALLS)):
-                for n in calls:
-                    jobs.append((machine, kernel, direction, size, n, qemu, build))
-        for n in SHORT_CALLS:
-            jobs.append((machine, kernel, "round-trip", SHORT_BYTES, n, qemu, build))
+        for direction, size, calls, layout in figures:
+            for n in calls:
+                jobs.append((machine, kernel, direction, size, n, layout, qemu, build))
     counts = {}
     with tempfile.TemporaryDirectory() as scratch:
         with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-            futures = {job[:5]: pool.submit(Count, job[5], job[6], *job[1:5], scratch)
+            futures = {job[:6]: pool.submit(Count, job[6], job[7], *job[1:6], scratch)
                        for job in jobs}
             for job, future in futures.items():
                 counts[job] = future.result()
     rows = []
     for machine, _, _, kernel, is_default in cells:
-        figures = []
-        for size, calls, per in ((BULK_BYTES, BULK_CALLS, BULK_BYTES * (BULK_CALLS[1] - BULK_CALLS[0])),
-                                 (SHORT_BYTES, SHORT_CALLS, SHORT_CALLS[1] - SHORT_CALLS[0])):
-            for direction in ("encode", "decode"):
-                more = counts[(machine, kernel, direction, size, calls[1])]
-                fewer = counts[(machine, kernel, direction, size, calls[0])]
-                figures.append((more - fewer) / per)
-        more = counts[(machine, kernel, "round-trip", SHORT_BYTES, SHORT_CALLS[1])]
-        fewer = counts[(machine, kernel, "round-trip", SHORT_BYTES, SHORT_CALLS[0])]
-        figures.append((more - fewer) / (SHORT_CALLS[1] - SHORT_CALLS[0]))
-        rows.append((machine, kernel, is_default, *figures))
+        row = []
+        for direction, size, calls, layout in figures:
+            more = counts[(machine, kernel, direction, size, calls[1], layout)]
+            fewer = counts[(machine, kernel, direction, size, calls[0], layout)]
+            per = (size if size == BULK_BYTES else 1) * (calls[1] - calls[0])
+            row.append((more - fewer) / per)
+        rows.append((machine, kernel, is_default, *row))
     return rows, notes
 
 
@@ -128,7 +130,8 @@ def BuiltKernels(machine):
 
 
 def Figures(row):
-    return [f"{row[3]:.2f}", f"{row[4]:.2f}", f"{row[5]:.0f}", f"{row[6]:.0f}", f"{row[7]:.0f}"]
+    bulk = 2 * len(BULK_LAYOUTS)
+    return [f"{x:.2f}" for x in row[3:3 + bulk]] + [f"{x:.0f}" for x in row[3 + bulk:]]
 
 
 def PrintTable(rows, notes):
@@ -147,7 +150,7 @@ def PrintBudget(rows):
     print("# Instructions each cell of bench/counts.py may take, 2 % more failing CI.")
     print("# Lower a figure in the commit that lowers its count:")
     print("#   python3 bench/counts.py --budget > bench/count_budget.txt")
-    print("# machine kernel " + " ".join(c.replace(" ", "_") for c in COLUMNS))
+    print("# machine kernel " + " ".join(c.replace(",", "").replace(" ", "_") for c in COLUMNS))
     for row in rows:
         print(f"{row[0]} {row[1]} " + " ".join(Figures(row)))
 
