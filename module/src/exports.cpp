@@ -128,7 +128,7 @@ void FromInput(const char* in, std::size_t size, const char* out, std::size_t ou
 [[gnu::noinline]] void EncodeBelowInput(Vornak::detail::GeneratorState& thread_generator,
                                         const Vornak::detail::Kernel& kernel, const char* in,
                                         char* out) {
-  constexpr std::size_t kStretch = 4096;  // with its output, well within the first-level cache
+  constexpr std::size_t kStretch = 8192;  // with its output, within the first-level cache
   const auto gap = static_cast<std::size_t>(in - out);
   Vornak::detail::GeneratorState generator = thread_generator.Fields();
   Vornak::detail::Keystream keystream;
