@@ -98,9 +98,7 @@ VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t 
   return PutBlock(out, block);
 }
 
-using ScanLanes = VectorLanes<Vec>;
-
-// See FindNulOf: runs of kScanRun bytes, eight loads each.
+// See FindNulOf: runs of kScanRun bytes, sixteen loads each.
 inline std::size_t FindNul(const char* text, std::size_t n, std::size_t& clear) {
   return FindNulOf<Vec>(text, n, clear);
 }
@@ -126,7 +124,7 @@ VORNAK_INLINE bool DecodeLast(const char* in, std::uint64_t& carry, std::uint64_
 }
 
 std::size_t Length(const char* text) {
-  return AlignedTextLength<ScanLanes>(text);
+  return TextLengthOf<Vec>(text);
 }
 
 // See Kernel::clean_prefix; 32 characters a step.
