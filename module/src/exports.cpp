@@ -45,9 +45,8 @@ bool Overlap(const char* a, std::size_t a_size, const char* b, std::size_t b_siz
 
 // The length of `text` if its first aligned vectors hold its end, else
 // kNotFound with `scanned` telling how far it looked. Short texts, the
-// common case, end there; longer ones take the fastest whole scan at hand:
-// glibc's strlen (measured faster than the kernels' own on long texts), or
-// the kernel's, since other C runtimes' strlen may be much slower.
+// common case, end there; longer ones take the fastest whole scan at hand
+// (LongTextLength).
 std::size_t LengthIfShort(const char* text, std::size_t& scanned) {
   using Vornak::detail::BaselineLanes;
   return Vornak::detail::AlignedTextLength<BaselineLanes>(text, 64 / BaselineLanes::kWidth,
@@ -56,8 +55,14 @@ std::size_t LengthIfShort(const char* text, std::size_t& scanned) {
 
 std::size_t LongTextLength(const Vornak::detail::Kernel& kernel, const char* text) {
 #if defined(__GLIBC__)
-  static_cast<void>(kernel);
-  return std::strlen(text);
+  // The portable kernel's scan takes a vector a step, slower than glibc's.
+  if (&kernel == &Vornak::detail::scalar_kernel) return std::strlen(text);
+  // glibc's strnlen takes the first 4 KiB, where it sets up faster than a
+  // vector kernel's runs; those take the rest, as fast and with fewer
+  // instructions.
+  constexpr std::size_t kHead = 4096;
+  const std::size_t head = strnlen(text, kHead);
+  return head < kHead ? head : kHead + kernel.length(text + kHead);
 #else
   return kernel.length(text);
 #endif
