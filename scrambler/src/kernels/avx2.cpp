@@ -62,7 +62,8 @@ struct EncodedBlock {
 
 // The pairs of the 32 bytes at `in`, the first at keystream index `key`
 // and at the draws of `hashes`.
-VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, std::size_t key,
+template <class Key>
+VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, Key key,
                                             const DrawLanes& hashes) {
   const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
   return {_mm256_unpacklo_epi8(units.escapes, units.symbols),
