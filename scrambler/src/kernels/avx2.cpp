@@ -70,6 +70,35 @@ VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, Key key,
           _mm256_unpackhi_epi8(units.escapes, units.symbols), units.escaped};
 }
 
+// The offsets of the rows of pair_compaction for the four groups of 8 bytes
+// of a block (each group's byte of its mask times 16). With 64-bit registers
+// one deposit puts them in 16-bit fields, which one instruction each takes
+// out, where a rotation and a mask take two.
+class GroupRows {
+ public:
+#if defined(__x86_64__)
+  explicit GroupRows(std::uint32_t escaped) : fields_(_pdep_u64(escaped, 0x0FF00FF00FF00FF0ull)) {}
+  template <int kGroup>
+  VORNAK_INLINE std::size_t Row() const {
+    if constexpr (kGroup == 0) return fields_ & 0xFFFF;
+    if constexpr (kGroup == 3) return fields_ >> 48;
+    return _bextr_u64(fields_, 16 * kGroup, 16);
+  }
+
+ private:
+  std::uint64_t fields_;
+#else
+  explicit GroupRows(std::uint32_t escaped) : escaped_(escaped) {}
+  template <int kGroup>
+  VORNAK_INLINE std::size_t Row() const {
+    return RotateRight(escaped_, (28 + 8 * kGroup) % 32) & 0xFF0;
+  }
+
+ private:
+  std::uint32_t escaped_;
+#endif
+};
+
 // Stores the units of `block` at `out`, which takes 72 bytes; returns their
 // end. Each group's place comes from the block's start and the escapes
 // before it (popcounts of the mask's low 8, 16 and 24 bits).
@@ -79,13 +108,11 @@ VORNAK_INLINE char* PutBlock(char* out, const EncodedBlock& block) {
   const std::size_t before1 = BitCount(bits & 0xFF);
   const std::size_t before2 = BitCount(bits & 0xFFFF);
   const std::size_t before3 = BitCount(bits & 0xFFFFFF);
-  PutPairsAt(out, _mm256_castsi256_si128(block.low), RotateRight(escaped, 28) & 0xFF0);
-  PutPairsAt(out + 8 + before1, _mm256_castsi256_si128(block.high),
-             RotateRight(escaped, 4) & 0xFF0);
-  PutPairsAt(out + 16 + before2, _mm256_extracti128_si256(block.low, 1),
-             RotateRight(escaped, 12) & 0xFF0);
-  PutPairsAt(out + 24 + before3, _mm256_extracti128_si256(block.high, 1),
-             RotateRight(escaped, 20) & 0xFF0);
+  const GroupRows rows(escaped);
+  PutPairsAt(out, _mm256_castsi256_si128(block.low), rows.Row<0>());
+  PutPairsAt(out + 8 + before1, _mm256_castsi256_si128(block.high), rows.Row<1>());
+  PutPairsAt(out + 16 + before2, _mm256_extracti128_si256(block.low, 1), rows.Row<2>());
+  PutPairsAt(out + 24 + before3, _mm256_extracti128_si256(block.high, 1), rows.Row<3>());
   return out + 32 + BitCount(bits);
 }
 
