@@ -60,8 +60,8 @@ struct EncodedBlock {
   std::uint32_t escaped;
 };
 
-// The pairs of the 32 bytes at `in`, the first at keystream index `key`
-// and at the draws of `hashes`.
+// The pairs of the 32 bytes at `in`, the first at keystream index `key` (or
+// at the keystream bytes `key` points to) and at the draws of `hashes`.
 template <class Key>
 VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, Key key,
                                             const DrawLanes& hashes) {
@@ -73,7 +73,8 @@ VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, Key key,
 // The offsets of the rows of pair_compaction for the four groups of 8 bytes
 // of a block (each group's byte of its mask times 16). With 64-bit registers
 // one deposit puts them in 16-bit fields, which one instruction each takes
-// out, where a rotation and a mask take two.
+// out, where a rotation and a mask take two; 32-bit builds, with 7 general
+// registers, keep the rotation.
 class GroupRows {
  public:
 #if defined(__x86_64__)
@@ -101,7 +102,8 @@ class GroupRows {
 
 // Stores the units of `block` at `out`, which takes 72 bytes; returns their
 // end. Each group's place comes from the block's start and the escapes
-// before it (popcounts of the mask's low 8, 16 and 24 bits).
+// before it (popcounts of the mask's low 8, 16 and 24 bits), not from the
+// rows' fields, whose counts would wait on the deposit.
 VORNAK_INLINE char* PutBlock(char* out, const EncodedBlock& block) {
   const std::uint32_t escaped = block.escaped;
   const std::size_t bits = escaped;
