@@ -111,7 +111,7 @@ TEST_F(ModuleHost, LongTextsDecodeInPlaceAndBeforeTheirInput) {
 
 TEST_F(ModuleHost, LongTextsEncodeWhereverOutLies) {
   // `out` before `in` by gaps that leave the output clear of the input for
-  // none, some or all of the text, and after it; each result is what a
+  // none, some or all of the text, then after it; each result is what a
   // separate buffer gets in the same second, and nothing past the result and
   // its NUL changes.
   std::mt19937 random(78);
@@ -134,10 +134,25 @@ TEST_F(ModuleHost, LongTextsEncodeWhereverOutLies) {
                            before.begin() + static_cast<std::ptrdiff_t>(length + 1)))
         << "past the result, gap " << gap;
   }
-  std::vector<char> buffer(3 * n + 2);
-  std::memcpy(buffer.data(), text.c_str(), n + 1);
-  encode_(buffer.data(), buffer.data() + n / 3);
-  ASSERT_EQ(Decode(buffer.data() + n / 3), text) << "in before out";
+  // `out` after `in`: within the text (which a copy then takes), right
+  // after its NUL, and past filler.
+  for (std::size_t offset : {n / 3, n + 1, n + 1 + 4096}) {
+    std::vector<char> buffer(offset + 2 * n + 1 + 64, '\x55');
+    std::memcpy(buffer.data(), text.c_str(), n + 1);
+    const std::vector<char> before = buffer;
+    const std::time_t second = std::time(nullptr);
+    encode_(buffer.data(), buffer.data() + offset);
+    const std::string apart = Encode(text);
+    const char* const result = buffer.data() + offset;
+    const std::size_t end = offset + std::strlen(result) + 1;
+    ASSERT_EQ(Decode(result), text) << "in before out by " << offset;
+    if (std::time(nullptr) == second) {
+      ASSERT_EQ(result, apart) << "in before out by " << offset;
+    }
+    ASSERT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(end), buffer.end(),
+                           before.begin() + static_cast<std::ptrdiff_t>(end)))
+        << "past the result, offset " << offset;
+  }
 }
 
 TEST_F(ModuleHost, DecodeOfGarbageStaysInItsBuffer) {
