@@ -81,9 +81,13 @@ class GroupRows {
   explicit GroupRows(std::uint32_t escaped) : fields_(_pdep_u64(escaped, 0x0FF00FF00FF00FF0ull)) {}
   template <int kGroup>
   VORNAK_INLINE std::size_t Row() const {
-    if constexpr (kGroup == 0) return fields_ & 0xFFFF;
-    if constexpr (kGroup == 3) return fields_ >> 48;
-    return _bextr_u64(fields_, 16 * kGroup, 16);
+    if constexpr (kGroup == 0) {
+      return fields_ & 0xFFFF;
+    } else if constexpr (kGroup == 3) {
+      return fields_ >> 48;
+    } else {
+      return _bextr_u64(fields_, 16 * kGroup, 16);
+    }
   }
 
  private:
