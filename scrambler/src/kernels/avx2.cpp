@@ -60,12 +60,11 @@ struct EncodedBlock {
   std::uint32_t escaped;
 };
 
-// The pairs of the 32 bytes at `in`, the first at keystream index `key` (or
-// at the keystream bytes `key` points to) and at the draws of `hashes`.
-template <class Key>
-VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, Key key,
+// The pairs of the 32 bytes at `in`, XORed with the keystream bytes at
+// `keys`, at the draws of `hashes`.
+VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, const unsigned char* keys,
                                             const DrawLanes& hashes) {
-  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), key, hashes.Draws());
+  const EncodedUnits<Vec> units = EncodeUnits(V::Load(in), keys, hashes.Draws());
   return {_mm256_unpacklo_epi8(units.escapes, units.symbols),
           _mm256_unpackhi_epi8(units.escapes, units.symbols), units.escaped};
 }
@@ -127,7 +126,7 @@ VORNAK_INLINE char* PutBlock(char* out, const EncodedBlock& block) {
 // the units; `escaped` gets the bytes that needed an escape.
 VORNAK_INLINE char* EncodeBlock(const unsigned char* in, char* out, std::size_t key,
                                 const DrawLanes& hashes, unsigned& escaped) {
-  const EncodedBlock block = EncodeBlockPairs(in, key, hashes);
+  const EncodedBlock block = EncodeBlockPairs(in, keystream_wide.data() + key, hashes);
   escaped = block.escaped;
   return PutBlock(out, block);
 }
