@@ -9,3 +9,13 @@ vornak_kernel(avx512
   FLAGS -mavx512f -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mbmi2 -mpopcnt
   GCC_FLAGS -Wno-maybe-uninitialized -Wno-uninitialized
   CPU_FEATURES avx512f avx512bw avx512vl avx512vbmi avx512vbmi2 bmi bmi2 popcnt)
+
+# Its inline assembly, all in avx512_asm.inc, can be left out for the C++
+# forms beside it.
+option(VORNAK_AVX512_ASM "Build the AVX-512 kernel with its inline assembly (OFF: its C++ forms)"
+       ON)
+if(VORNAK_AVX512_ASM)
+  set_property(SOURCE src/kernels/avx512.cpp APPEND PROPERTY COMPILE_DEFINITIONS VORNAK_AVX512_ASM=1)
+else()
+  set_property(SOURCE src/kernels/avx512.cpp APPEND PROPERTY COMPILE_DEFINITIONS VORNAK_AVX512_ASM=0)
+endif()

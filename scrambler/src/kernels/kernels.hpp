@@ -17,8 +17,16 @@ namespace Vornak::detail {
 
 // The one test of the build's register width in the kernels: 32-bit builds
 // (the i686 DLL) have 7 general registers of 32 bits and 8 vector
-// registers, so a few steps take other forms there.
-inline constexpr bool k32BitBuild = sizeof(std::uintptr_t) == 4;
+// registers, so a few steps take other forms there. The macro serves where
+// the other form names what only one width has (64-bit general registers
+// and their intrinsics); elsewhere the constant, in `if constexpr`.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#  define VORNAK_32BIT_BUILD 1
+#else
+#  define VORNAK_32BIT_BUILD 0
+#endif
+inline constexpr bool k32BitBuild = VORNAK_32BIT_BUILD;
+static_assert(k32BitBuild == (sizeof(std::uintptr_t) == 4), "one register width");
 
 struct Kernel {
   const char* name;

@@ -416,15 +416,46 @@ alignas(16) inline constexpr std::array<std::uint8_t, 32> byte_indices = [] {
 // one begins a unit. `carry` says on entry whether the first character is
 // such a low symbol, and on exit whether the first of the next block is.
 // (The odd-run technique of simdjson's backslash scanner.)
+//
+// Written once over the kind of register that holds the lanes' bits:
+// `Bits` gives Type, And, AndNot (a & ~b), Or, Xor, ShiftUp (by one lane),
+// the constants Even and Odd (every other lane from lane 0 or 1), and
+// AddWithin: a + b where a's bits lie within b's, its carry out set in
+// `carry` as lane 0. The odd starts of runs that add up to their run's end
+// carry out of the run; the sum's bits, moved on by one, end the runs of
+// even length.
+template <class Bits>
+inline typename Bits::Type PairRunsOf(typename Bits::Type escapes, typename Bits::Type& carry) {
+  using B = Bits;
+  const auto alone = B::AndNot(escapes, carry);
+  const auto follows_escape = B::Or(B::ShiftUp(alone), carry);
+  const auto odd_starts = B::AndNot(B::And(alone, B::Odd()), follows_escape);
+  const auto even_sequences = B::AddWithin(odd_starts, alone, carry);
+  return B::And(B::Xor(B::Even(), B::ShiftUp(even_sequences)), follows_escape);
+}
+
+// The operations of PairRunsOf on a general register.
+template <class Word>
+struct WordBits {
+  using Type = Word;
+  static Word And(Word a, Word b) { return a & b; }
+  static Word AndNot(Word a, Word b) { return a & ~b; }
+  static Word Or(Word a, Word b) { return a | b; }
+  static Word Xor(Word a, Word b) { return a ^ b; }
+  static Word ShiftUp(Word a) { return static_cast<Word>(a << 1); }
+  static Word Even() { return static_cast<Word>(0x5555555555555555ull); }
+  static Word Odd() { return static_cast<Word>(0xAAAAAAAAAAAAAAAAull); }
+  static Word AddWithin(Word a, Word b, Word& carry) {
+    Word sum;
+    carry = __builtin_add_overflow(a, b, &sum);
+    return sum;
+  }
+};
+
+// PairRunsOf on a general register of 32 or 64 lanes.
 template <class Word>
 inline Word LowSymbolsOf(Word escapes, Word& carry) {
-  constexpr auto even_bits = static_cast<Word>(0x5555555555555555ull);
-  escapes &= ~carry;
-  const Word follows_escape = escapes << 1 | carry;
-  const Word odd_starts = escapes & ~even_bits & ~follows_escape;
-  Word even_sequences;
-  carry = __builtin_add_overflow(odd_starts, escapes, &even_sequences);
-  return (even_bits ^ static_cast<Word>(even_sequences << 1)) & follows_escape;
+  return PairRunsOf<WordBits<Word>>(escapes, carry);
 }
 
 // A well-formed text has no runs: each escape symbol stands alone before its
