@@ -51,7 +51,10 @@ build_packages() {
   done
 }
 
-for preset in release mingw-i686 mingw-x86_64 aarch64-linux-gnu s390x-linux-gnu asan tsan; do
+# no-asm and mingw-i686-no-asm: the AVX-512 kernel's C++ forms in place of
+# its inline assembly, in both register widths.
+for preset in release no-asm mingw-i686 mingw-i686-no-asm mingw-x86_64 aarch64-linux-gnu \
+              s390x-linux-gnu asan tsan; do
   suite "$preset" cmake --workflow --preset "$preset"
 done
 # Exact counts from the three Linux builds above, not timings: a second or so.
