@@ -76,7 +76,7 @@ VORNAK_INLINE EncodedBlock EncodeBlockPairs(const unsigned char* in, const unsig
 // registers, keep the rotation.
 class GroupRows {
  public:
-#if defined(__x86_64__)
+#if !VORNAK_32BIT_BUILD
   explicit GroupRows(std::uint32_t escaped) : fields_(_pdep_u64(escaped, 0x0FF00FF00FF00FF0ull)) {}
   template <int kGroup>
   VORNAK_INLINE std::size_t Row() const {

@@ -14,8 +14,5 @@ vornak_kernel(avx512
 # forms beside it.
 option(VORNAK_AVX512_ASM "Build the AVX-512 kernel with its inline assembly (OFF: its C++ forms)"
        ON)
-if(VORNAK_AVX512_ASM)
-  set_property(SOURCE src/kernels/avx512.cpp APPEND PROPERTY COMPILE_DEFINITIONS VORNAK_AVX512_ASM=1)
-else()
-  set_property(SOURCE src/kernels/avx512.cpp APPEND PROPERTY COMPILE_DEFINITIONS VORNAK_AVX512_ASM=0)
-endif()
+set_property(SOURCE src/kernels/avx512.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             VORNAK_AVX512_ASM=$<BOOL:${VORNAK_AVX512_ASM}>)
